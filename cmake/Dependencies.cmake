@@ -1,0 +1,21 @@
+find_package(PkgConfig REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SDL2_image CONFIG REQUIRED)
+find_package(SDL2_ttf CONFIG REQUIRED)
+find_package(SDL2_mixer CONFIG REQUIRED)
+find_package(box2d CONFIG REQUIRED)
+find_package(nlohmann_json CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(fmt CONFIG REQUIRED)
+find_package(spdlog CONFIG REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET librsvg-2.0)
+
+# Everything only the platform layer may see.
+add_library(tellomi_thirdparty INTERFACE)
+target_link_libraries(tellomi_thirdparty INTERFACE
+  SDL2::SDL2 SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf SDL2_mixer::SDL2_mixer
+  box2d::box2d SQLite::SQLite3 CURL::libcurl spdlog::spdlog
+  PkgConfig::HTTPLIB PkgConfig::RSVG)
+target_compile_definitions(tellomi_thirdparty INTERFACE SDL_MAIN_HANDLED SPDLOG_FMT_EXTERNAL)

@@ -1,0 +1,1 @@
+// Game-side translation unit kept so the game library is never empty.

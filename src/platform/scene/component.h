@@ -1,0 +1,102 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/scene/fields.h"
+#include "platform/scene/sequence.h"
+
+namespace tellomi {
+
+class GameObject;
+class Scene;
+class Transform;
+class Collider2D;
+struct Collision2D;
+struct PointerEvent;
+
+// The argument an animation event or a message may carry.
+struct MessageArg {
+  std::string s;
+  int i = 0;
+  float f = 0;
+};
+
+// A behaviour attached to a scene object. Hooks run in a fixed order, driven by the scene:
+// Awake and OnEnable when the object first becomes active in the hierarchy, Start just before
+// the first Update, then FixedUpdate / Update / LateUpdate, OnDisable when it or an ancestor is
+// deactivated, OnDestroy when the end-of-frame commit removes it.
+class Component {
+ public:
+  Component() = default;
+  virtual ~Component();
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+
+  GameObject& Object() const { return *object_; }
+  Transform& GetTransform() const;
+  Scene& GetScene() const;
+  std::string_view TypeName() const;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  bool IsActiveAndEnabled() const;
+  bool IsDestroyed() const { return destroyed_; }
+
+  template <class T>
+  T* GetComponent() const;
+
+  // Hooks.
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnCollisionEnter2D(const Collision2D&) {}
+  virtual void OnCollisionStay2D(const Collision2D&) {}
+  virtual void OnCollisionExit2D(const Collision2D&) {}
+  virtual void OnTriggerEnter2D(Collider2D*) {}
+  virtual void OnTriggerStay2D(Collider2D*) {}
+  virtual void OnTriggerExit2D(Collider2D*) {}
+  virtual void OnPointerDown(const PointerEvent&) {}
+  virtual void OnPointerUp(const PointerEvent&) {}
+
+  // The one declaration of the component's data: loading, cloning and the dump use it.
+  virtual void Fields(FieldVisitor&) {}
+  // Methods callable by name (animation events, messages, delayed calls). Returns whether this
+  // component has the method.
+  virtual bool Call(std::string_view /*method*/, const MessageArg& /*arg*/) { return false; }
+
+  // Timed sequences owned by this component. Starting one on an inactive object only logs.
+  SequenceHandle StartSequence(Sequence sequence);
+  void StopSequence(SequenceHandle handle);
+  void StopAllSequences();
+  bool IsRunning(SequenceHandle handle) const;
+
+  // Delayed calls: after `delay` seconds of game time, call the method by name (or fn).
+  void Invoke(std::string method, float delay);
+  void Invoke(std::string name, float delay, std::function<void()> fn);
+  void InvokeRepeating(std::string method, float delay, float repeat);
+  void CancelInvoke(std::string_view name);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view name) const;
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  GameObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enabledState_ = false;  // OnEnable ran and OnDisable has not
+  bool started_ = false;
+  bool destroyed_ = false;
+  size_t updateSlot_ = 0;
+};
+
+}  // namespace tellomi

@@ -1,1 +1,25 @@
-int main() { return 0; }
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "flow/game_setup.h"
+#include "platform/app/app.h"
+#include "platform/app/options.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  tellomi::ParsedOptions parsed = tellomi::ParseCommandLine(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "tellomi: %s\nTry tellomi --help.\n", parsed.error.c_str());
+    return 64;
+  }
+  if (parsed.help) {
+    std::fputs(tellomi::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.version) {
+    std::printf("tellomi %s\n", TELLOMI_VERSION);
+    return 0;
+  }
+  return tellomi::RunApp(parsed.options, tellomi::SetUpGame);
+}

@@ -66,6 +66,9 @@ class Component {
   virtual void OnTriggerExit2D(Collider2D*) {}
   virtual void OnPointerDown(const PointerEvent&) {}
   virtual void OnPointerUp(const PointerEvent&) {}
+  // The window gained (true) or lost focus; the app went to the background (true) or back.
+  virtual void OnApplicationFocus(bool /*focused*/) {}
+  virtual void OnApplicationPause(bool /*paused*/) {}
 
   // The one declaration of the component's data: loading, cloning and the dump use it.
   virtual void Fields(FieldVisitor&) {}

@@ -6,6 +6,22 @@
 
 namespace tellomi {
 
+namespace {
+std::vector<SceneSystemFactory>& DefaultSystems() {
+  static std::vector<SceneSystemFactory> factories;
+  return factories;
+}
+}  // namespace
+
+bool RegisterDefaultSystem(SceneSystemFactory factory) {
+  DefaultSystems().push_back(factory);
+  return true;
+}
+
+void Scene::AddDefaultSystems() {
+  for (SceneSystemFactory f : DefaultSystems()) systems_.push_back(f());
+}
+
 Scene::Scene() {
   root_ = std::make_unique<GameObject>(*this, "<root>");
   root_->activeInHierarchy_ = true;
@@ -242,6 +258,20 @@ std::vector<GameObject*> Scene::FindAllWithTag(std::string_view tag) const {
   auto pred = [tag](GameObject* o) { return o->Tag() == tag; };
   for (GameObject* o : root_->Children()) FindAll(o, pred, out);
   return out;
+}
+
+void Scene::BroadcastFocus(bool focused) {
+  size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Component* c = behaviours_[i]; c && c->enabledState_ && !c->destroyed_)
+      c->OnApplicationFocus(focused);
+}
+
+void Scene::BroadcastPause(bool paused) {
+  size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i)
+    if (Component* c = behaviours_[i]; c && c->enabledState_ && !c->destroyed_)
+      c->OnApplicationPause(paused);
 }
 
 size_t Scene::LiveComponentCount() const {

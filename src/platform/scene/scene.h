@@ -29,6 +29,10 @@ class SceneSystem {
   virtual void Forget(Component*) {}
 };
 
+using SceneSystemFactory = std::unique_ptr<SceneSystem> (*)();
+// Engine services that every game scene gets (physics, tweens...), registered at static-init.
+bool RegisterDefaultSystem(SceneSystemFactory factory);
+
 class Scene {
  public:
   Scene();
@@ -72,6 +76,8 @@ class Scene {
       if (auto* t = dynamic_cast<T*>(s.get())) return t;
     return nullptr;
   }
+  // Adds one of each registered default system.
+  void AddDefaultSystems();
   template <class T>
   T* AddSystem(std::unique_ptr<T> system) {
     T* raw = system.get();
@@ -90,6 +96,10 @@ class Scene {
   void RunLateUpdate();
 
   size_t LiveComponentCount() const;
+
+  // App events for every active, enabled component.
+  void BroadcastFocus(bool focused);
+  void BroadcastPause(bool paused);
 
  private:
   friend class GameObject;

@@ -1,0 +1,160 @@
+#include "platform/app/app.h"
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "platform/content/content_error.h"
+#include "platform/core/assets.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/screen.h"
+#include "platform/driver/script_driver.h"
+#include "platform/driver/state_dump.h"
+#include "platform/input/input.h"
+#include "platform/scene/layers.h"
+#include "platform/scene/scene.h"
+#include "platform/store/active_store.h"
+
+namespace tellomi {
+
+namespace {
+
+PresenterFactory& Factory() {
+  static PresenterFactory factory = nullptr;
+  return factory;
+}
+
+class BlindPresenter final : public Presenter {
+ public:
+  bool PollEvents(Scene&, InputSystem&) override { return true; }
+  void Draw(Scene&) override {}
+  bool SaveScreenshot(Scene&, const std::string& path) override {
+    LogWarn("no drawing layer: screenshot {} not taken", path);
+    return false;
+  }
+};
+
+void LoadProjectSettings(Scene& scene) {
+  std::string text;
+  if (!ReadTextFile(AssetPath("project.json"), text)) {
+    LogWarn("assets/project.json missing: default layers and time step");
+    return;
+  }
+  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  if (doc.is_discarded() || doc.value("format", "") != "tellomi-project")
+    throw ContentError("project.json: not a tellomi-project file");
+  if (doc.contains("layers")) SetLayerNames(doc["layers"].get<std::vector<std::string>>());
+  if (doc.contains("fixedTimestep"))
+    scene.GetClock().SetFixedDeltaTime(doc["fixedTimestep"].get<float>());
+}
+
+void OpenStore(const AppOptions& options) {
+  bool file = !options.storePath.empty() || (!options.headless && options.script.empty());
+  if (!file) {
+    SetActiveStore(nullptr);  // fresh install every headless run, unless a file is named
+    return;
+  }
+  std::string path =
+      options.storePath.empty() ? UserDataDirectory() + "settings.db" : options.storePath;
+  SqliteStoreResult result = OpenSqliteStore(path);
+  if (result.recovered) LogWarn("settings store recovered: {}", result.message);
+  if (!result.store) {
+    LogError("settings store unavailable ({}), progress will not be kept", result.message);
+    SetActiveStore(nullptr);
+    return;
+  }
+  SetActiveStore(std::move(result.store));
+}
+
+}  // namespace
+
+void SetPresenterFactory(PresenterFactory factory) { Factory() = factory; }
+
+int RunApp(const AppOptions& options, const GameSetup& setup) {
+  GameRandom().Seed(options.seed);
+  Screen().width = options.width;
+  Screen().height = options.height;
+  OpenStore(options);
+
+  ScriptDriver driver;
+  bool scripted = !options.script.empty();
+  try {
+    if (scripted) {
+      driver.Load(options.script);
+      driver.ApplySetup();
+    }
+  } catch (const ContentError& e) {
+    LogError("{}", e.what());
+    return 2;
+  }
+
+  std::unique_ptr<Presenter> presenter;
+  if (Factory()) presenter = Factory()(options);
+  if (!presenter) presenter = std::make_unique<BlindPresenter>();
+
+  auto scene = std::make_unique<Scene>();
+  InputSystem* input = scene->AddSystem(std::make_unique<InputSystem>());
+  scene->AddDefaultSystems();
+  try {
+    LoadProjectSettings(*scene);
+    if (setup) setup(*scene, options);
+  } catch (const std::exception& e) {
+    LogError("cannot start: {}", e.what());
+    return 2;
+  }
+
+  bool fixedTime = options.headless || scripted;
+  auto last = std::chrono::steady_clock::now();
+  double ran = 0;
+  int exitCode = 0;
+  for (;;) {
+    if (!presenter->PollEvents(*scene, *input)) break;
+    double dt = options.frameTime;
+    if (!fixedTime) {
+      auto now = std::chrono::steady_clock::now();
+      dt = std::chrono::duration<double>(now - last).count();
+      last = now;
+    }
+    if (scripted) {
+      bool more = driver.BeforeFrame(*scene, dt);
+      for (const std::string& shot : driver.TakeScreenshotRequests()) {
+        presenter->Draw(*scene);
+        presenter->SaveScreenshot(*scene, shot);
+      }
+      if (driver.Failed()) {
+        exitCode = 1;
+        break;
+      }
+      if (!more) break;
+    } else if (options.headless && options.seconds >= 0 && ran >= options.seconds - 1e-9) {
+      break;
+    }
+    scene->RunFrame(dt);
+    ran += dt;
+    if (!options.headless || !options.screenshot.empty()) presenter->Draw(*scene);
+    if (!fixedTime) {
+      // About 60 frames a second when the presenter does not wait for vsync.
+      auto spent = std::chrono::steady_clock::now() - last;
+      auto budget = std::chrono::microseconds(16600);
+      if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    }
+  }
+
+  if (!options.screenshot.empty()) {
+    presenter->Draw(*scene);
+    if (!presenter->SaveScreenshot(*scene, options.screenshot) && exitCode == 0) exitCode = 3;
+  }
+  if (!options.dump.empty()) {
+    std::ofstream out(options.dump);
+    out << DumpState(*scene).dump(2) << "\n";
+    if (!out) LogError("cannot write dump {}", options.dump);
+  }
+  if (driver.Failed()) std::fprintf(stderr, "FAILED: %s\n", driver.Failure().c_str());
+  scene.reset();
+  presenter.reset();
+  return exitCode;
+}
+
+}  // namespace tellomi

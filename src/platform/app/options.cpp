@@ -1,0 +1,118 @@
+#include "platform/app/options.h"
+
+#include <charconv>
+
+namespace tellomi {
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& s, T& out) {
+  if constexpr (std::is_floating_point_v<T>) {
+    try {
+      size_t used = 0;
+      out = static_cast<T>(std::stod(s, &used));
+      return used == s.size();
+    } catch (...) {
+      return false;
+    }
+  } else {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+  }
+}
+
+}  // namespace
+
+std::string HelpText() {
+  return R"(Usage: tellomi [options]
+
+Plays Tellomi. Without options it opens the game window.
+
+  --help                 Show this text and exit.
+  --version              Show the version and exit.
+  --headless             Run without a window (fixed frame time, no sound device needed).
+  --script FILE          Play a driver script (JSON, see docs/driver.md); implies --headless
+                         unless --window is given. Exit code 1 when an expectation fails.
+  --window               With --script: play the script in a visible window.
+  --seed N               Seed of the one random source (default 1).
+  --dump FILE            Write the state dump (JSON) at the end of the run.
+  --screenshot FILE      Save a PNG of the last frame (works headless).
+  --seconds S            Headless run length when no script is given (default: 0).
+  --frame-time S         Fixed frame time of headless runs (default 0.016667).
+  --size WxH             Window or off-screen size in pixels (default 540x960).
+  --scene PATH           Scene file under assets/ to start (default scenes/main.json).
+  --store FILE           Settings file to use (default: the user's data directory in a window,
+                         a fresh in-memory store when headless).
+  --mute                 No sound.
+
+Environment: TELLOMI_ASSETS overrides the assets folder, TELLOMI_USER_DIR the user data folder.
+)";
+}
+
+ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
+  ParsedOptions r;
+  AppOptions& o = r.options;
+  bool window = false;
+  bool headless = false;
+  bool secondsGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        r.error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      r.help = true;
+    } else if (a == "--version") {
+      r.version = true;
+    } else if (a == "--headless") {
+      headless = true;
+    } else if (a == "--window") {
+      window = true;
+    } else if (a == "--mute") {
+      o.mute = true;
+    } else if (a == "--script") {
+      if (!value(o.script)) return r;
+    } else if (a == "--dump") {
+      if (!value(o.dump)) return r;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return r;
+    } else if (a == "--scene") {
+      if (!value(o.scene)) return r;
+    } else if (a == "--store") {
+      if (!value(o.storePath)) return r;
+    } else if (a == "--seed") {
+      if (!value(v)) return r;
+      if (!ParseNumber(v, o.seed)) r.error = "--seed needs a whole number";
+      o.seeded = true;
+    } else if (a == "--seconds") {
+      if (!value(v)) return r;
+      if (!ParseNumber(v, o.seconds) || o.seconds < 0) r.error = "--seconds needs a number >= 0";
+      secondsGiven = true;
+    } else if (a == "--frame-time") {
+      if (!value(v)) return r;
+      if (!ParseNumber(v, o.frameTime) || o.frameTime <= 0 || o.frameTime > 1)
+        r.error = "--frame-time needs a number in (0, 1]";
+    } else if (a == "--size") {
+      if (!value(v)) return r;
+      size_t x = v.find('x');
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.width) ||
+          !ParseNumber(v.substr(x + 1), o.height) || o.width < 16 || o.height < 16)
+        r.error = "--size needs WIDTHxHEIGHT, e.g. 540x960";
+    } else {
+      r.error = "unknown option " + a;
+    }
+    if (!r.error.empty()) return r;
+  }
+  o.headless = headless || (!o.script.empty() && !window);
+  if (o.headless && !secondsGiven) o.seconds = 0;
+  return r;
+}
+
+}  // namespace tellomi

@@ -1,0 +1,10 @@
+#include "platform/core/screen.h"
+
+namespace tellomi {
+
+ScreenInfo& Screen() {
+  static ScreenInfo info;
+  return info;
+}
+
+}  // namespace tellomi

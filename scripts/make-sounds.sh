@@ -123,6 +123,7 @@ sweep() {
   mix "$out" "${parts[@]}"
 }
 
+# Random moments are drawn in this shell, never inside $(...), where bash reseeds RANDOM.
 # hits OUT IN "SECONDS ...": copies of one sound at the given moments.
 hits() {
   local out=$1 in=$2 i=0 parts=()
@@ -229,7 +230,7 @@ finish game_over g5.wav -4
 gen cl1.wav synth 0.04 whitenoise band 1800 1200 fade 0 0.04 0.035
 times=""
 RANDOM=7
-for i in $(seq 1 40); do times+="$(calc "$((RANDOM % 2000))/1000") "; done
+for i in $(seq 1 40); do r=$((RANDOM % 2000)); times+="$(calc "$r/1000") "; done
 hits cl2.wav cl1.wav "$times"
 fx cl2.wav cl3.wav fade 0.1 2.2 0.6
 finish clap cl3.wav -5
@@ -256,7 +257,7 @@ gen f4.wav synth 0.7 brownnoise lowpass 900 fade 0 0.7 0.6
 gen f5.wav synth 0.02 whitenoise highpass 3000 fade 0 0.02 0.015
 RANDOM=11
 times=""
-for i in $(seq 1 18); do times+="$(calc "0.15+$((RANDOM % 1100))/1000") "; done
+for i in $(seq 1 18); do r=$((RANDOM % 1100)); times+="$(calc "0.15+$r/1000") "; done
 hits f6.wav f5.wav "$times"
 mix f7.wav f4.wav f6.wav
 finish firework_active f7.wav -3
@@ -313,7 +314,8 @@ for v in 1 2 3; do
   for i in 1 2 3 4 5 6; do
     f=$((2600 + RANDOM % 3200))
     gen gl$v.c$i.wav synth 0.3 sine "$f" fade 0 0.3 0.28 gain -6
-    at gl$v.c$i.wav gl$v.d$i.wav "$(calc "$((RANDOM % 300))/1000")"
+    r=$((RANDOM % 300))
+    at gl$v.c$i.wav gl$v.d$i.wav "$(calc "$r/1000")"
     parts+=(gl$v.d$i.wav)
   done
   mix gl$v.wav "${parts[@]}"
@@ -436,7 +438,7 @@ crunch() {
   local out=$1 seed=$2 n=$3 band=$4 times=""
   RANDOM=$seed
   gen "$out.a.wav" synth 0.05 whitenoise bandpass "$band" "$((band / 2))" fade 0 0.05 0.045
-  for i in $(seq 1 "$n"); do times+="$(calc "($i-1)*0.16+$((RANDOM % 50))/1000") "; done
+  for i in $(seq 1 "$n"); do r=$((RANDOM % 50)); times+="$(calc "($i-1)*0.16+$r/1000") "; done
   hits "$out" "$out.a.wav" "$times"
 }
 for v in 1 2 3; do
@@ -447,14 +449,14 @@ for v in 1 2 3; do
 done
 
 gen fa1.wav synth 1.2 sine 1500-300 fade 0 1.2 0.2
-finish falling fa1.wav -6
+finish falling fa1.wav -8
 
 gen mo1.wav synth 1.5 sawtooth 620 bend 0.2,80,0.4 0.8,-120,0.5 bandpass 1200 600 fade 0.2 1.5 0.4
 finish mosquito mo1.wav -12
 
 gen gr1.wav synth 0.09 pinknoise highpass 1500 fade 0 0.09 0.08
 hits gr2.wav gr1.wav "0 0.35 0.7 1.05"
-finish walk_grass gr2.wav -8
+finish walk_grass gr2.wav -4
 
 sweep th1.wav 0.25 500 1500 pinknoise
 fx sl1.wav th2.wav pad 0.25
@@ -466,30 +468,30 @@ finish slipper_throw th3.wav -3
 gen al1.wav synth 0.25 square 880 lowpass 3000
 gen al2.wav synth 0.25 square 660 lowpass 3000
 join al3.wav al1.wav al2.wav al1.wav al2.wav al1.wav al2.wav
-finish alarm al3.wav -6
+finish alarm al3.wav -10
 
 # Ambulance wail: up and down twice.
 gen si1.wav synth 0.5 sine 650-1250
 gen si2.wav synth 0.5 sine 1250-650
 join si3.wav si1.wav si2.wav si1.wav si2.wav
 fx si3.wav si4.wav fade 0.05 2.0 0.1
-finish siren si4.wav -6
+finish siren si4.wav -9
 
 gen la1z.wav synth 0.25 square 2200-250 lowpass 4000 fade 0 0.25 0.1
-finish laser la1z.wav -7
+finish laser la1z.wav -9
 
 gen sa1.wav synth 1.0 sawtooth 110 tremolo 28 50 overdrive 8 lowpass 3000
-finish saw sa1.wav -8
+finish saw sa1.wav -10
 
 gen fi1.wav synth 2.0 brownnoise lowpass 600 gain -6
 gen fi2.wav synth 0.012 whitenoise bandpass 2000 1500 fade 0 0.012 0.01
 RANDOM=5
 times=""
-for i in $(seq 1 30); do times+="$(calc "$((RANDOM % 1950))/1000") "; done
+for i in $(seq 1 30); do r=$((RANDOM % 1950)); times+="$(calc "$r/1000") "; done
 hits fi3.wav fi2.wav "$times"
 mix fi4.wav fi1.wav fi3.wav
 fx fi4.wav fi5.wav trim 0 2.0
-finish fire fi5.wav -6
+finish fire fi5.wav -10
 
 total=$(du -cb "$OUT"/*.ogg | tail -n 1 | cut -f1)
 echo "Done: $(ls "$OUT"/*.ogg | wc -l) clips, $((total / 1024)) KiB"

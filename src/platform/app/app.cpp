@@ -73,6 +73,8 @@ void OpenStore(const AppOptions& options) {
 void SetPresenterFactory(PresenterFactory factory) { Factory() = factory; }
 
 int RunApp(const AppOptions& options, const GameSetup& setup) {
+  // Headless runs never touch a sound device; the audio layer keeps its timing and play log.
+  if (options.headless || options.mute) setenv("TELLOMI_SILENT_AUDIO", "1", 1);
   GameRandom().Seed(options.seed);
   Screen().width = options.width;
   Screen().height = options.height;

@@ -183,16 +183,16 @@ const PrefKeyDef& KeyDef(PrefId id) {
   return kTable[i];
 }
 
-PrefKey Key(PrefId id) {
+PrefKey KeyOf(PrefId id) {
   return Build(id, std::nullopt, std::nullopt);
 }
-PrefKey Key(PrefId id, int32_t number) {
+PrefKey KeyOf(PrefId id, int32_t number) {
   return Build(id, number, std::nullopt);
 }
-PrefKey Key(PrefId id, GameMode mode) {
+PrefKey KeyOf(PrefId id, GameMode mode) {
   return Build(id, std::nullopt, mode);
 }
-PrefKey Key(PrefId id, int32_t number, GameMode mode) {
+PrefKey KeyOf(PrefId id, int32_t number, GameMode mode) {
   return Build(id, number, mode);
 }
 

@@ -139,10 +139,10 @@ struct PrefKey {
 };
 
 // Builders; a call whose arguments do not fit the key's shape logs an error and uses what fits.
-PrefKey Key(PrefId id);
-PrefKey Key(PrefId id, int32_t number);
-PrefKey Key(PrefId id, GameMode mode);
-PrefKey Key(PrefId id, int32_t number, GameMode mode);
+PrefKey KeyOf(PrefId id);
+PrefKey KeyOf(PrefId id, int32_t number);
+PrefKey KeyOf(PrefId id, GameMode mode);
+PrefKey KeyOf(PrefId id, int32_t number, GameMode mode);
 
 // The table entry whose remote parameter is `param`, if any.
 std::optional<PrefId> FindByRemoteParam(std::string_view param);

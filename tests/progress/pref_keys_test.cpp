@@ -15,36 +15,36 @@ TEST(PrefKeyTest, KeysAreBuiltPerModeAndNumber) {
     const char* text;
   };
   const Case cases[] = {
-      {Key(PrefId::CurrentLevel, GameMode::Normal), "CurrentLevel"},
-      {Key(PrefId::CurrentLevel, GameMode::Challenge), "CurrentLevelChallenge"},
-      {Key(PrefId::CurrentLevel, GameMode::Time), "CurrentLevelTime"},
-      {Key(PrefId::CurrentLevel, GameMode::Limit), "CurrentLevelLimit"},
-      {Key(PrefId::StarLevel, 25, GameMode::Normal), "StarLevel25"},
-      {Key(PrefId::StarLevel, 25, GameMode::Time), "StarLevel25Time"},
-      {Key(PrefId::LevelFinished, GameMode::Limit), "LevelFinishedLimit"},
-      {Key(PrefId::LevelState, 7), "LevelState7"},
-      {Key(PrefId::Chapter, 7), "Chapter7"},
-      {Key(PrefId::ChapterPremium, 11), "ChapterPremium11"},
-      {Key(PrefId::AutoUnlockPremiumChapter, 12), "AutoUnlockPremiumChapter12"},
-      {Key(PrefId::Skin, 0), "Skin0"},
-      {Key(PrefId::RateIn, 10), "Rate_In_10"},
-      {Key(PrefId::RemindUpdateVersion, 2), "RemindUpdate_Version_2"},
-      {Key(PrefId::InternetChapter, 4), "InternetChapter4"},
+      {KeyOf(PrefId::CurrentLevel, GameMode::Normal), "CurrentLevel"},
+      {KeyOf(PrefId::CurrentLevel, GameMode::Challenge), "CurrentLevelChallenge"},
+      {KeyOf(PrefId::CurrentLevel, GameMode::Time), "CurrentLevelTime"},
+      {KeyOf(PrefId::CurrentLevel, GameMode::Limit), "CurrentLevelLimit"},
+      {KeyOf(PrefId::StarLevel, 25, GameMode::Normal), "StarLevel25"},
+      {KeyOf(PrefId::StarLevel, 25, GameMode::Time), "StarLevel25Time"},
+      {KeyOf(PrefId::LevelFinished, GameMode::Limit), "LevelFinishedLimit"},
+      {KeyOf(PrefId::LevelState, 7), "LevelState7"},
+      {KeyOf(PrefId::Chapter, 7), "Chapter7"},
+      {KeyOf(PrefId::ChapterPremium, 11), "ChapterPremium11"},
+      {KeyOf(PrefId::AutoUnlockPremiumChapter, 12), "AutoUnlockPremiumChapter12"},
+      {KeyOf(PrefId::Skin, 0), "Skin0"},
+      {KeyOf(PrefId::RateIn, 10), "Rate_In_10"},
+      {KeyOf(PrefId::RemindUpdateVersion, 2), "RemindUpdate_Version_2"},
+      {KeyOf(PrefId::InternetChapter, 4), "InternetChapter4"},
       // The mode name sits inside this one, Normal included.
-      {Key(PrefId::SelectedLevel, GameMode::Normal), "Selected_Normal_Level"},
-      {Key(PrefId::SelectedLevel, GameMode::Time), "Selected_Time_Level"},
-      {Key(PrefId::LanguageKey), "Language_Key"},
-      {Key(PrefId::ChapterPremiumStart), "chapter_premium_start2"},
-      {Key(PrefId::PremiumCountdownLeft), "noti_time_premiumchapter_countdown_time"},
-      {Key(PrefId::TotalPlayTime), "Total_PlayTime"},
-      {Key(PrefId::LastTime), "Last_Time"},
+      {KeyOf(PrefId::SelectedLevel, GameMode::Normal), "Selected_Normal_Level"},
+      {KeyOf(PrefId::SelectedLevel, GameMode::Time), "Selected_Time_Level"},
+      {KeyOf(PrefId::LanguageKey), "Language_Key"},
+      {KeyOf(PrefId::ChapterPremiumStart), "chapter_premium_start2"},
+      {KeyOf(PrefId::PremiumCountdownLeft), "noti_time_premiumchapter_countdown_time"},
+      {KeyOf(PrefId::TotalPlayTime), "Total_PlayTime"},
+      {KeyOf(PrefId::LastTime), "Last_Time"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.key.name, c.text);
 }
 
 TEST_F(ProgressTest, KeyBuiltWithArgumentsItDoesNotTakeIsReported) {
-  EXPECT_EQ(Key(PrefId::Chapter).name, "Chapter0");
-  EXPECT_EQ(Key(PrefId::Coin, 3).name, "Coin");
+  EXPECT_EQ(KeyOf(PrefId::Chapter).name, "Chapter0");
+  EXPECT_EQ(KeyOf(PrefId::Coin, 3).name, "Coin");
   EXPECT_EQ(problems_.size(), 2u);
 }
 
@@ -79,30 +79,30 @@ TEST_F(ProgressTest, FreshStoreReadsTheDefaults) {
     int32_t expected;
   };
   const IntCase ints[] = {
-      {Key(PrefId::CurrentLevel, GameMode::Time), 0},
-      {Key(PrefId::StarLevel, 5, GameMode::Normal), 0},
-      {Key(PrefId::Chapter, 9), 1},
-      {Key(PrefId::ChapterPremium, 15), 0},
-      {Key(PrefId::CurrentPremiumChapter), 6},
-      {Key(PrefId::Coin), 0},
-      {Key(PrefId::Sound), 1},
-      {Key(PrefId::Sfx), 1},
-      {Key(PrefId::Vibration), 1},
-      {Key(PrefId::LanguageKey), 0},
-      {Key(PrefId::Rate), 0},
-      {Key(PrefId::AdSettingTimeReward), 25},
-      {Key(PrefId::ChapterPremiumStart), 11},
-      {Key(PrefId::AdsInterAllowSetting), 1},
-      {Key(PrefId::AdsInterAllowReplay), 1},
-      {Key(PrefId::AdsInterAllowHome), 1},
-      {Key(PrefId::AdsInterAllowGameOver), 1},
-      {Key(PrefId::AdsInterAllowWinGame), 1},
-      {Key(PrefId::AdPromoverseLevelShow), 30},
-      {Key(PrefId::TimeLevelUnlock), 40},
-      {Key(PrefId::HardestLevelUnlock), 60},
-      {Key(PrefId::DonateChapter), 5},
-      {Key(PrefId::LimitLevelUnlock), 75},
-      {Key(PrefId::UpdateEveryWeek), 0},
+      {KeyOf(PrefId::CurrentLevel, GameMode::Time), 0},
+      {KeyOf(PrefId::StarLevel, 5, GameMode::Normal), 0},
+      {KeyOf(PrefId::Chapter, 9), 1},
+      {KeyOf(PrefId::ChapterPremium, 15), 0},
+      {KeyOf(PrefId::CurrentPremiumChapter), 6},
+      {KeyOf(PrefId::Coin), 0},
+      {KeyOf(PrefId::Sound), 1},
+      {KeyOf(PrefId::Sfx), 1},
+      {KeyOf(PrefId::Vibration), 1},
+      {KeyOf(PrefId::LanguageKey), 0},
+      {KeyOf(PrefId::Rate), 0},
+      {KeyOf(PrefId::AdSettingTimeReward), 25},
+      {KeyOf(PrefId::ChapterPremiumStart), 11},
+      {KeyOf(PrefId::AdsInterAllowSetting), 1},
+      {KeyOf(PrefId::AdsInterAllowReplay), 1},
+      {KeyOf(PrefId::AdsInterAllowHome), 1},
+      {KeyOf(PrefId::AdsInterAllowGameOver), 1},
+      {KeyOf(PrefId::AdsInterAllowWinGame), 1},
+      {KeyOf(PrefId::AdPromoverseLevelShow), 30},
+      {KeyOf(PrefId::TimeLevelUnlock), 40},
+      {KeyOf(PrefId::HardestLevelUnlock), 60},
+      {KeyOf(PrefId::DonateChapter), 5},
+      {KeyOf(PrefId::LimitLevelUnlock), 75},
+      {KeyOf(PrefId::UpdateEveryWeek), 0},
   };
   for (const auto& c : ints) EXPECT_EQ(ReadInt(c.key), c.expected) << c.key.name;
 
@@ -118,10 +118,10 @@ TEST_F(ProgressTest, FreshStoreReadsTheDefaults) {
       {PrefId::NotiTimePremiumChapter, {1, 2, 5, 10, 15, 30, 45, 60, 120, 240, 480, 1200}},
       {PrefId::FreeTrialLevel, {15}},
   };
-  for (const auto& c : lists) EXPECT_EQ(ReadIntList(Key(c.id)), c.expected) << KeyDef(c.id).base;
+  for (const auto& c : lists) EXPECT_EQ(ReadIntList(KeyOf(c.id)), c.expected) << KeyDef(c.id).base;
 
-  EXPECT_EQ(ReadText(Key(PrefId::InternetChapter, 3)), "_internet");
-  EXPECT_FLOAT_EQ(ReadFloat(Key(PrefId::PremiumCountdownLeft), 60.f), 60.f);
+  EXPECT_EQ(ReadText(KeyOf(PrefId::InternetChapter, 3)), "_internet");
+  EXPECT_FLOAT_EQ(ReadFloat(KeyOf(PrefId::PremiumCountdownLeft), 60.f), 60.f);
   // Reads never write: the store is still empty.
   EXPECT_TRUE(Store().Entries().empty());
   EXPECT_TRUE(problems_.empty());

@@ -57,29 +57,29 @@ TEST_F(ProgressTest, StoredMomentReadsBackToTheSecond) {
   };
   for (const Moment t : instants) {
     WallClock::Set(t);
-    WriteMoment(Key(PrefId::FreeTrialTime), WallClock::Now());
-    EXPECT_EQ(ReadMoment(Key(PrefId::FreeTrialTime)), floor<seconds>(t))
+    WriteMoment(KeyOf(PrefId::FreeTrialTime), WallClock::Now());
+    EXPECT_EQ(ReadMoment(KeyOf(PrefId::FreeTrialTime)), floor<seconds>(t))
         << Store().GetString("FreeTrialTime", "");
   }
 }
 
 TEST_F(ProgressTest, MomentDefaults) {
   WallClock::Set(Local(2026, 3, 4, 5, 6, 7) + milliseconds(500));
-  EXPECT_EQ(ReadMoment(Key(PrefId::TimeToShowAds)), Local(1990, 1, 1, 0, 0, 0));
-  EXPECT_EQ(ReadMoment(Key(PrefId::FreeTrialTime)), Local(2026, 3, 4, 5, 6, 7));
-  EXPECT_EQ(ReadMoment(Key(PrefId::PremiumCountdownSavedAt)), Local(2026, 3, 4, 5, 6, 7));
+  EXPECT_EQ(ReadMoment(KeyOf(PrefId::TimeToShowAds)), Local(1990, 1, 1, 0, 0, 0));
+  EXPECT_EQ(ReadMoment(KeyOf(PrefId::FreeTrialTime)), Local(2026, 3, 4, 5, 6, 7));
+  EXPECT_EQ(ReadMoment(KeyOf(PrefId::PremiumCountdownSavedAt)), Local(2026, 3, 4, 5, 6, 7));
   // A default named by the reader is cut to the second, as storing it would do.
-  EXPECT_EQ(ReadMoment(Key(PrefId::FreeTrialTime), Local(2026, 1, 2, 3, 4, 5) + milliseconds(900)),
+  EXPECT_EQ(ReadMoment(KeyOf(PrefId::FreeTrialTime), Local(2026, 1, 2, 3, 4, 5) + milliseconds(900)),
             Local(2026, 1, 2, 3, 4, 5));
-  EXPECT_EQ(ReadMomentIfSet(Key(PrefId::AutoUnlockPremiumChapter, 11)), std::nullopt);
+  EXPECT_EQ(ReadMomentIfSet(KeyOf(PrefId::AutoUnlockPremiumChapter, 11)), std::nullopt);
   EXPECT_TRUE(problems_.empty());
 }
 
 TEST_F(ProgressTest, UnreadableStoredMomentFallsBackToTheDefaultAndIsLogged) {
   Store().SetString("TimeToShowAds", "not a moment");
-  EXPECT_EQ(ReadMoment(Key(PrefId::TimeToShowAds)), Local(1990, 1, 1, 0, 0, 0));
+  EXPECT_EQ(ReadMoment(KeyOf(PrefId::TimeToShowAds)), Local(1990, 1, 1, 0, 0, 0));
   Store().SetString("AutoUnlockPremiumChapter12", "2026-02-30 10:00:00");
-  EXPECT_EQ(ReadMomentIfSet(Key(PrefId::AutoUnlockPremiumChapter, 12)), std::nullopt);
+  EXPECT_EQ(ReadMomentIfSet(KeyOf(PrefId::AutoUnlockPremiumChapter, 12)), std::nullopt);
   EXPECT_EQ(problems_.size(), 2u);
 }
 
@@ -114,16 +114,16 @@ TEST(IntListTest, ParseKeepsGoodPiecesAndCountsBadOnes) {
 
 TEST_F(ProgressTest, StoredListWithABadPieceReadsAsTheDefaultList) {
   Store().SetString("AdSetting_play", "3,3,x,3");
-  EXPECT_EQ(ReadIntList(Key(PrefId::AdSettingPlay)), (std::vector<int32_t>{5, 5, 4, 4}));
+  EXPECT_EQ(ReadIntList(KeyOf(PrefId::AdSettingPlay)), (std::vector<int32_t>{5, 5, 4, 4}));
   EXPECT_EQ(problems_.size(), 1u);
 
-  WriteIntList(Key(PrefId::AdSettingPlay), {3, 3, 2, 2});
+  WriteIntList(KeyOf(PrefId::AdSettingPlay), {3, 3, 2, 2});
   EXPECT_EQ(Store().GetString("AdSetting_play", ""), "3,3,2,2");
-  EXPECT_EQ(ReadIntList(Key(PrefId::AdSettingPlay)), (std::vector<int32_t>{3, 3, 2, 2}));
+  EXPECT_EQ(ReadIntList(KeyOf(PrefId::AdSettingPlay)), (std::vector<int32_t>{3, 3, 2, 2}));
 
   // An empty trial list is a valid remote answer: no trial levels.
   Store().SetString("FreeTrialLevel", "");
-  EXPECT_TRUE(ReadIntList(Key(PrefId::FreeTrialLevel)).empty());
+  EXPECT_TRUE(ReadIntList(KeyOf(PrefId::FreeTrialLevel)).empty());
 }
 
 }  // namespace

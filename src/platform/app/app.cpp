@@ -93,7 +93,9 @@ int RunApp(const AppOptions& options, const GameSetup& setup) {
   }
 
   std::unique_ptr<Presenter> presenter;
-  if (Factory()) presenter = Factory()(options);
+  AppOptions drawOptions = options;
+  drawOptions.wantsPictures = scripted && driver.WantsScreenshots();
+  if (Factory()) presenter = Factory()(drawOptions);
   if (!presenter) presenter = std::make_unique<BlindPresenter>();
 
   auto scene = std::make_unique<Scene>();
@@ -122,7 +124,6 @@ int RunApp(const AppOptions& options, const GameSetup& setup) {
     if (scripted) {
       bool more = driver.BeforeFrame(*scene, dt);
       for (const std::string& shot : driver.TakeScreenshotRequests()) {
-        presenter->Draw(*scene);
         presenter->SaveScreenshot(*scene, shot);
       }
       if (driver.Failed()) {
@@ -135,7 +136,7 @@ int RunApp(const AppOptions& options, const GameSetup& setup) {
     }
     scene->RunFrame(dt);
     ran += dt;
-    if (!options.headless || !options.screenshot.empty()) presenter->Draw(*scene);
+    if (!options.headless) presenter->Draw(*scene);
     if (!fixedTime) {
       // About 60 frames a second when the presenter does not wait for vsync.
       auto spent = std::chrono::steady_clock::now() - last;
@@ -145,7 +146,6 @@ int RunApp(const AppOptions& options, const GameSetup& setup) {
   }
 
   if (!options.screenshot.empty()) {
-    presenter->Draw(*scene);
     if (!presenter->SaveScreenshot(*scene, options.screenshot) && exitCode == 0) exitCode = 3;
   }
   if (!options.dump.empty()) {

@@ -24,6 +24,7 @@ struct AppOptions {
   int width = 540;
   int height = 960;
   bool mute = false;
+  bool wantsPictures = false;  // a script asks for screenshots: draw headless too
 };
 
 // What the app draws to and reads events from: a window, an off-screen target, or nothing.

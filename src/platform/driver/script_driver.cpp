@@ -247,6 +247,12 @@ void ScriptDriver::ApplySetup() {
   if (d.contains("store")) SetStoreValues(d["store"]);
 }
 
+bool ScriptDriver::WantsScreenshots() const {
+  for (const json& s : impl_->steps)
+    if (s.contains("screenshot")) return true;
+  return false;
+}
+
 std::vector<std::string> ScriptDriver::TakeScreenshotRequests() {
   std::vector<std::string> out;
   out.swap(impl_->screenshots);

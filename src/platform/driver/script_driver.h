@@ -32,6 +32,8 @@ class ScriptDriver {
 
   bool Failed() const { return failed_; }
   const std::string& Failure() const { return failure_; }
+  // Whether any step takes a screenshot, so a headless run must draw.
+  bool WantsScreenshots() const;
   // Screenshot requests the app serves after drawing the frame.
   std::vector<std::string> TakeScreenshotRequests();
 

@@ -1,0 +1,158 @@
+// The app's window (or off-screen target) and the frame it draws: the world through the main
+// camera, then the user interface.
+#include <memory>
+
+#include "platform/app/app.h"
+#include "platform/core/log.h"
+#include "platform/core/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/ui_hook.h"
+#include "platform/input/input.h"
+#include "platform/render/renderer.h"
+#include "platform/render/text.h"
+#include "platform/render/texture_cache.h"
+#include "platform/scene/scene.h"
+#include "platform/view/camera.h"
+#include "platform/window/window.h"
+
+namespace tellomi {
+
+namespace {
+
+class WindowPresenter final : public Presenter {
+ public:
+  bool Open(const AppOptions& options) {
+    WindowOptions wo;
+    wo.width = options.width;
+    wo.height = options.height;
+    wo.headless = options.headless;
+    window_ = Window::Create(wo);
+    if (!window_) return false;
+    renderer_ = Renderer::Create(*window_);
+    if (!renderer_) return false;
+    textures_ = std::make_unique<TextureCache>(*renderer_);
+    rasterizer_ = std::make_unique<TextRasterizer>();
+    texts_ = std::make_unique<TextCache>(*renderer_, *rasterizer_);
+    graphics_ = {renderer_.get(), textures_.get(), rasterizer_.get(), texts_.get()};
+    SetActiveGraphics(&graphics_);
+    UpdateScreen();
+    LogInfo("drawing with {} at {}x{}", renderer_->BackendName(), Screen().width, Screen().height);
+    return true;
+  }
+
+  ~WindowPresenter() override {
+    SetActiveGraphics(nullptr);
+    texts_.reset();
+    rasterizer_.reset();
+    textures_.reset();
+    renderer_.reset();
+    window_.reset();
+  }
+
+  bool PollEvents(Scene& scene, InputSystem& input) override {
+    events_.clear();
+    window_->PollEvents(events_);
+    for (const InputEvent& e : events_) {
+      switch (e.type) {
+        case InputEventType::PointerDown:
+          input.QueuePointerDown(e.position);
+          break;
+        case InputEventType::PointerUp:
+          input.QueuePointerUp(e.position);
+          break;
+        case InputEventType::PointerMove:
+          input.QueuePointerMove(e.position);
+          break;
+        case InputEventType::KeyDown:
+          if (!e.repeat) input.QueueKey(e.key);
+          DispatchKeyToUi(e.key);
+          break;
+        case InputEventType::TextInput:
+          DispatchTextToUi(e.text);
+          break;
+        case InputEventType::FocusGained:
+          scene.BroadcastFocus(true);
+          break;
+        case InputEventType::FocusLost:
+          scene.BroadcastFocus(false);
+          break;
+        case InputEventType::Background:
+          scene.BroadcastPause(true);
+          break;
+        case InputEventType::Foreground:
+          scene.BroadcastPause(false);
+          break;
+        case InputEventType::Resized:
+          UpdateScreen();
+          break;
+        case InputEventType::Quit:
+          return false;
+        default:
+          break;
+      }
+    }
+    return !window_->QuitRequested();
+  }
+
+  void Draw(Scene& scene) override {
+    UpdateScreen();
+    Camera* cam = Camera::Main();
+    renderer_->BeginFrame(cam ? cam->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1});
+    DrawWorld(scene, graphics_);
+    DrawUiLayer(scene, graphics_);
+    drawn_ = true;
+    renderer_->Flush();
+    if (!pendingShot_.empty()) {
+      renderer_->SaveScreenshot(pendingShot_);
+      pendingShot_.clear();
+    }
+    renderer_->EndFrame();
+  }
+
+  bool SaveScreenshot(Scene& scene, const std::string& path) override {
+    // Draw the current state again and read it back before presenting.
+    pendingShot_ = path;
+    Draw(scene);
+    LogInfo("screenshot {}", path);
+    return true;
+  }
+
+ private:
+  void UpdateScreen() {
+    PixelSize s = renderer_->OutputSize();
+    if (s.width > 0 && s.height > 0) {
+      Screen().width = s.width;
+      Screen().height = s.height;
+    }
+  }
+
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<TextureCache> textures_;
+  std::unique_ptr<TextRasterizer> rasterizer_;
+  std::unique_ptr<TextCache> texts_;
+  Graphics graphics_;
+  std::vector<InputEvent> events_;
+  std::string pendingShot_;
+  bool drawn_ = false;
+};
+
+std::unique_ptr<Presenter> MakePresenter(const AppOptions& options) {
+  // Headless runs draw only when a picture is asked for.
+  if (options.headless && options.screenshot.empty() && !options.wantsPictures) return nullptr;
+  auto p = std::make_unique<WindowPresenter>();
+  if (!p->Open(options)) {
+    LogError("no window or renderer; running without drawing");
+    return nullptr;
+  }
+  return p;
+}
+
+const bool kRegistered = [] {
+  SetPresenterFactory(&MakePresenter);
+  return true;
+}();
+
+}  // namespace
+
+}  // namespace tellomi

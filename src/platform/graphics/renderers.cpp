@@ -17,7 +17,7 @@ TELLOMI_REGISTER_COMPONENT(MeshRenderer2D);
 
 namespace {
 
-constexpr float kPictureUnitsPerWorldUnit = 100;
+constexpr float kPictureUnitsPerWorldUnit = 256;  // the art is drawn 256 units to a world unit
 
 Color LerpColor(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,

@@ -8,7 +8,7 @@
 namespace tellomi {
 
 // A picture (an SVG or PNG under assets/) on a quad. Its world size is `size` when set, else the
-// picture's own size at 100 units of picture per world unit, times the transform's scale.
+// picture's own size at 256 units of picture per world unit, times the transform's scale.
 class SpriteRenderer : public WorldDrawable {
  public:
   std::string sprite;

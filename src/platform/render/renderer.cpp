@@ -1,0 +1,449 @@
+#include "platform/render/renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/render/renderer_native.h"
+#include "platform/window/window_native.h"
+
+namespace tellomi {
+
+namespace {
+
+struct TextureEntry {
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+  bool target = false;
+  bool doomed = false;  // destroyed by the owner, kept until queued items are drawn
+};
+
+SDL_BlendMode ToSdl(BlendMode mode) {
+  switch (mode) {
+    case BlendMode::Alpha:
+      return SDL_BLENDMODE_BLEND;
+    case BlendMode::Additive:
+      return SDL_BLENDMODE_ADD;
+    case BlendMode::Multiply:
+      return SDL_BLENDMODE_MUL;
+    case BlendMode::None:
+      return SDL_BLENDMODE_NONE;
+  }
+  return SDL_BLENDMODE_BLEND;
+}
+
+Uint8 ToByte(float v) {
+  return static_cast<Uint8>(std::lround(Clamp01(v) * 255.0f));
+}
+
+bool ValidGeometry(const DrawItem& item) {
+  int n = static_cast<int>(item.vertices.size());
+  if (item.indices.empty()) return n % 3 == 0;
+  if (item.indices.size() % 3 != 0) return false;
+  return std::all_of(item.indices.begin(), item.indices.end(),
+                     [n](int i) { return i >= 0 && i < n; });
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  Window* window = nullptr;
+  SDL_Renderer* sdl = nullptr;
+  std::string backend;
+  int maxTextureSize = 0;  // 0: no limit
+  std::unordered_map<uint32_t, TextureEntry> textures;
+  uint32_t nextId = 1;
+  std::vector<DrawItem> pending;
+  std::vector<RectI> clipStack;
+  TextureHandle target;
+  FrameStats current, last;
+  bool warnedBadGeometry = false;
+  bool warnedSelfDraw = false;
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+
+  ~Impl() {
+    for (auto& [id, entry] : textures) SDL_DestroyTexture(entry.texture);
+    if (sdl) SDL_DestroyRenderer(sdl);
+  }
+
+  // Includes doomed textures: only Flush may still draw them.
+  TextureEntry* FindForDrawing(TextureHandle h) {
+    auto it = textures.find(h.id);
+    return it == textures.end() ? nullptr : &it->second;
+  }
+  TextureEntry* Find(TextureHandle h) {
+    TextureEntry* e = FindForDrawing(h);
+    return e && !e->doomed ? e : nullptr;
+  }
+
+  TextureHandle Adopt(SDL_Texture* tex, int w, int h, bool isTarget) {
+    TextureHandle handle{nextId++};
+    textures[handle.id] = {tex, w, h, isTarget};
+    return handle;
+  }
+
+  bool TooLarge(int w, int h) const {
+    return maxTextureSize > 0 && (w > maxTextureSize || h > maxTextureSize);
+  }
+
+  void Flush();
+
+  void DestroyDoomed() {
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (it->second.doomed) {
+        SDL_DestroyTexture(it->second.texture);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+void Renderer::Impl::Flush() {
+  if (pending.empty()) return;
+  std::vector<uint32_t> order = SortedDrawOrder(pending);
+  std::vector<DrawBatch> batches = PlanBatches(pending, order);
+  for (const DrawBatch& batch : batches) {
+    const DrawItem& head = pending[order[batch.first]];
+    SDL_Texture* tex = nullptr;
+    if (head.texture) {
+      TextureEntry* entry = FindForDrawing(head.texture);
+      if (!entry) continue;
+      if (head.texture == target) {
+        if (!warnedSelfDraw) LogWarn("A render target cannot be drawn into itself; skipped");
+        warnedSelfDraw = true;
+        continue;
+      }
+      tex = entry->texture;
+    }
+    vertices.clear();
+    indices.clear();
+    for (uint32_t k = 0; k < batch.count; ++k) {
+      const DrawItem& item = pending[order[batch.first + k]];
+      int base = static_cast<int>(vertices.size());
+      for (const Vertex& v : item.vertices) {
+        SDL_Vertex sv;
+        sv.position = {v.position.x, v.position.y};
+        sv.color = {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)};
+        sv.tex_coord = {v.uv.x, v.uv.y};
+        vertices.push_back(sv);
+      }
+      if (item.indices.empty()) {
+        for (size_t i = 0; i < item.vertices.size(); ++i) {
+          indices.push_back(base + static_cast<int>(i));
+        }
+      } else {
+        for (int i : item.indices) indices.push_back(base + i);
+      }
+    }
+    if (indices.empty()) continue;
+    if (head.clipped) {
+      SDL_Rect r{head.clip.x, head.clip.y, head.clip.w, head.clip.h};
+      if (head.clip.Empty()) continue;  // nothing of it can show
+      SDL_RenderSetClipRect(sdl, &r);
+    } else {
+      SDL_RenderSetClipRect(sdl, nullptr);
+    }
+    if (tex) {
+      SDL_SetTextureBlendMode(tex, ToSdl(head.blend));
+    } else {
+      SDL_SetRenderDrawBlendMode(sdl, ToSdl(head.blend));
+    }
+    if (SDL_RenderGeometry(sdl, tex, vertices.data(), static_cast<int>(vertices.size()),
+                           indices.data(), static_cast<int>(indices.size())) != 0) {
+      LogWarn("Drawing failed: {}", SDL_GetError());
+    }
+    ++current.drawCalls;
+    current.triangles += static_cast<int>(indices.size() / 3);
+  }
+  SDL_RenderSetClipRect(sdl, nullptr);
+  pending.clear();
+  DestroyDoomed();
+}
+
+std::unique_ptr<Renderer> Renderer::Create(Window& window) {
+  auto impl = std::make_unique<Impl>();
+  impl->window = &window;
+  if (SDL_Surface* surface = HeadlessSurface(window)) {
+    impl->sdl = SDL_CreateSoftwareRenderer(surface);
+  } else if (SDL_Window* w = NativeWindow(window)) {
+    const WindowOptions& opt = window.Options();
+    Uint32 flags = SDL_RENDERER_TARGETTEXTURE;
+    if (opt.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+    if (!opt.softwareRenderer && !VideoDriverLacksGpu()) {
+      impl->sdl = SDL_CreateRenderer(w, -1, flags | SDL_RENDERER_ACCELERATED);
+    }
+    if (!impl->sdl) impl->sdl = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!impl->sdl) {
+    LogError("No renderer: {}", SDL_GetError());
+    return nullptr;
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(impl->sdl, &info) == 0) {
+    impl->backend = info.name ? info.name : "";
+    impl->maxTextureSize = std::min(info.max_texture_width, info.max_texture_height);
+  }
+  LogInfo("Renderer: {}", impl->backend);
+  return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+std::string Renderer::BackendName() const {
+  return impl_->backend;
+}
+
+PixelSize Renderer::OutputSize() const {
+  PixelSize s;
+  SDL_GetRendererOutputSize(impl_->sdl, &s.width, &s.height);
+  return s;
+}
+
+PixelSize Renderer::TargetSize() const {
+  if (impl_->target) return TextureSize(impl_->target);
+  return OutputSize();
+}
+
+void Renderer::BeginFrame(Color clear) {
+  impl_->pending.clear();
+  impl_->DestroyDoomed();
+  impl_->clipStack.clear();
+  impl_->target = {};
+  SDL_SetRenderTarget(impl_->sdl, nullptr);
+  SDL_RenderSetClipRect(impl_->sdl, nullptr);
+  SDL_SetRenderDrawColor(impl_->sdl, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
+                         ToByte(clear.a));
+  SDL_RenderClear(impl_->sdl);
+}
+
+void Renderer::Submit(DrawItem item) {
+  if (item.vertices.empty()) return;
+  if (item.texture && !impl_->Find(item.texture)) return;  // destroyed or never made
+  if (!ValidGeometry(item)) {
+    if (!impl_->warnedBadGeometry) LogWarn("Dropped a draw item with broken triangles");
+    impl_->warnedBadGeometry = true;
+    return;
+  }
+  if (!impl_->clipStack.empty()) {
+    const RectI& outer = impl_->clipStack.back();
+    item.clip = item.clipped ? Intersect(item.clip, outer) : outer;
+    item.clipped = true;
+  }
+  ++impl_->current.items;
+  impl_->pending.push_back(std::move(item));
+}
+
+void Renderer::PushClip(const RectI& rect) {
+  RectI r = impl_->clipStack.empty() ? rect : Intersect(rect, impl_->clipStack.back());
+  impl_->clipStack.push_back(r);
+}
+
+void Renderer::PopClip() {
+  if (!impl_->clipStack.empty()) impl_->clipStack.pop_back();
+}
+
+void Renderer::Flush() {
+  impl_->Flush();
+}
+
+void Renderer::EndFrame() {
+  impl_->Flush();
+  if (impl_->target) SetTarget({});
+  SDL_RenderPresent(impl_->sdl);
+  impl_->last = impl_->current;
+  impl_->current = {};
+}
+
+const FrameStats& Renderer::CurrentStats() const {
+  return impl_->current;
+}
+const FrameStats& Renderer::LastFrameStats() const {
+  return impl_->last;
+}
+
+TextureHandle Renderer::CreateTexture(const Image& image, TextureFilter filter) {
+  if (image.Empty() || impl_->TooLarge(image.width, image.height)) {
+    LogWarn("Texture {}x{} cannot be made", image.width, image.height);
+    return {};
+  }
+  SDL_Texture* tex = SDL_CreateTexture(impl_->sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                       image.width, image.height);
+  if (!tex) {
+    LogWarn("Texture {}x{} failed: {}", image.width, image.height, SDL_GetError());
+    return {};
+  }
+  SDL_UpdateTexture(tex, nullptr, image.rgba.data(), image.width * 4);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(
+      tex, filter == TextureFilter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+  return impl_->Adopt(tex, image.width, image.height, false);
+}
+
+bool Renderer::UpdateTexture(TextureHandle texture, const Image& image) {
+  TextureEntry* e = impl_->Find(texture);
+  if (!e || e->target || e->width != image.width || e->height != image.height) return false;
+  return SDL_UpdateTexture(e->texture, nullptr, image.rgba.data(), image.width * 4) == 0;
+}
+
+TextureHandle Renderer::CreateRenderTarget(int width, int height) {
+  if (width <= 0 || height <= 0 || impl_->TooLarge(width, height)) {
+    LogWarn("Render target {}x{} cannot be made", width, height);
+    return {};
+  }
+  SDL_Texture* tex = SDL_CreateTexture(impl_->sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
+                                       width, height);
+  if (!tex) {
+    LogWarn("Render target {}x{} failed: {}", width, height, SDL_GetError());
+    return {};
+  }
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+  TextureHandle handle = impl_->Adopt(tex, width, height, true);
+  // Start transparent, then go back to wherever we were drawing.
+  SDL_Texture* previous = SDL_GetRenderTarget(impl_->sdl);
+  SDL_SetRenderTarget(impl_->sdl, tex);
+  SDL_SetRenderDrawColor(impl_->sdl, 0, 0, 0, 0);
+  SDL_RenderClear(impl_->sdl);
+  SDL_SetRenderTarget(impl_->sdl, previous);
+  return handle;
+}
+
+void Renderer::DestroyTexture(TextureHandle texture) {
+  auto it = impl_->textures.find(texture.id);
+  if (it == impl_->textures.end()) return;
+  if (impl_->target == texture) SetTarget({});
+  // Queued items may still name it: flushing now would break the frame's order, so it goes
+  // after the next flush.
+  it->second.doomed = true;
+  if (impl_->pending.empty()) impl_->DestroyDoomed();
+}
+
+bool Renderer::IsValid(TextureHandle texture) const {
+  auto it = impl_->textures.find(texture.id);
+  return it != impl_->textures.end() && !it->second.doomed;
+}
+
+PixelSize Renderer::TextureSize(TextureHandle texture) const {
+  auto it = impl_->textures.find(texture.id);
+  if (it == impl_->textures.end() || it->second.doomed) return {};
+  return {it->second.width, it->second.height};
+}
+
+int Renderer::TextureCount() const {
+  return static_cast<int>(std::count_if(impl_->textures.begin(), impl_->textures.end(),
+                                        [](const auto& kv) { return !kv.second.doomed; }));
+}
+
+void Renderer::SetTarget(TextureHandle target) {
+  impl_->Flush();
+  SDL_Texture* tex = nullptr;
+  if (target) {
+    TextureEntry* e = impl_->Find(target);
+    if (!e || !e->target) {
+      LogWarn("Texture {} is not a render target", target.id);
+      return;
+    }
+    tex = e->texture;
+  }
+  if (SDL_SetRenderTarget(impl_->sdl, tex) != 0) {
+    LogWarn("Switching render target failed: {}", SDL_GetError());
+    return;
+  }
+  impl_->target = target;
+  ++impl_->current.targetSwitches;
+}
+
+void Renderer::SetTarget(TextureHandle target, Color clear) {
+  SetTarget(target);
+  if (impl_->target != target) return;
+  SDL_RenderSetClipRect(impl_->sdl, nullptr);
+  SDL_SetRenderDrawColor(impl_->sdl, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
+                         ToByte(clear.a));
+  SDL_RenderClear(impl_->sdl);
+}
+
+TextureHandle Renderer::CurrentTarget() const {
+  return impl_->target;
+}
+
+Image Renderer::ReadPixels() {
+  impl_->Flush();
+  PixelSize size = TargetSize();
+  if (size.width <= 0 || size.height <= 0) return {};
+  Image img(size.width, size.height);
+  if (SDL_RenderReadPixels(impl_->sdl, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(),
+                           size.width * 4) != 0) {
+    LogWarn("Reading pixels failed: {}", SDL_GetError());
+    return {};
+  }
+  return img;
+}
+
+bool Renderer::SaveScreenshot(const std::string& path) {
+  Image img = ReadPixels();
+  return !img.Empty() && SavePng(img, path);
+}
+
+bool SavePng(const Image& image, const std::string& path) {
+  if (image.Empty()) return false;
+  std::error_code ec;
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(image.rgba.data()), image.width,
+                                         image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!s) {
+    LogWarn("PNG {}: {}", path, SDL_GetError());
+    return false;
+  }
+  bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  if (!ok) LogWarn("PNG {} not written: {}", path, IMG_GetError());
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+Image LoadImageFile(const std::string& path) {
+  SDL_Surface* loaded = IMG_Load(path.c_str());
+  if (!loaded) {
+    LogWarn("Image {} not loaded: {}", path, IMG_GetError());
+    return {};
+  }
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  SDL_FreeSurface(loaded);
+  if (!rgba) {
+    LogWarn("Image {} not converted: {}", path, SDL_GetError());
+    return {};
+  }
+  Image img(rgba->w, rgba->h);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < rgba->h; ++y) {
+    const auto* row =
+        static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+    std::copy(row, row + rgba->w * 4, img.At(0, y));
+  }
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  return img;
+}
+
+SDL_Renderer* NativeRenderer(Renderer& renderer) {
+  return renderer.impl().sdl;
+}
+
+SDL_Texture* NativeTexture(Renderer& renderer, TextureHandle texture) {
+  TextureEntry* e = renderer.impl().Find(texture);
+  return e ? e->texture : nullptr;
+}
+
+}  // namespace tellomi

@@ -1,0 +1,14 @@
+#pragma once
+
+// Platform-internal: SDL objects behind a Renderer, for the texture and text caches.
+
+#include <SDL.h>
+
+#include "platform/render/renderer.h"
+
+namespace tellomi {
+
+SDL_Renderer* NativeRenderer(Renderer& renderer);
+SDL_Texture* NativeTexture(Renderer& renderer, TextureHandle texture);
+
+}  // namespace tellomi

@@ -16,6 +16,7 @@
 #include "platform/driver/state_dump.h"
 #include "platform/input/input.h"
 #include "platform/store/active_store.h"
+#include "platform/ui/ui_root.h"
 #include "platform/view/camera.h"
 
 namespace tellomi {
@@ -300,7 +301,11 @@ Target ReadTarget(const json& j, Scene& scene, InputSystem& input) {
     t.object = scene.FindPath(path);
     if (!t.object) throw ContentError(fmt::format("no object at '{}'", path));
     t.hasObject = true;
-    t.screen = WorldToScreen(t.object->GetTransform().Position2D());
+    // Interface objects sit where their rect is; world objects where the camera shows them.
+    if (auto centre = ui::UiRoot::ScreenCenter(*t.object))
+      t.screen = *centre;
+    else
+      t.screen = WorldToScreen(t.object->GetTransform().Position2D());
   } else if (j.contains("world")) {
     t.screen = WorldToScreen(ReadPoint(j["world"]));
   } else if (j.contains("screen")) {

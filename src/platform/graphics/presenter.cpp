@@ -42,6 +42,7 @@ class WindowPresenter final : public Presenter {
 
   ~WindowPresenter() override {
     SetActiveGraphics(nullptr);
+    ReleaseUiLayer();
     texts_.reset();
     rasterizer_.reset();
     textures_.reset();

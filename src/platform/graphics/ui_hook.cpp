@@ -6,12 +6,18 @@ namespace {
 UiDrawFn g_draw = nullptr;
 UiKeyFn g_key = nullptr;
 UiTextFn g_text = nullptr;
+UiReleaseFn g_release = nullptr;
 }  // namespace
 
-void SetUiHooks(UiDrawFn draw, UiKeyFn key, UiTextFn text) {
+void SetUiHooks(UiDrawFn draw, UiKeyFn key, UiTextFn text, UiReleaseFn release) {
   g_draw = draw;
   g_key = key;
   g_text = text;
+  g_release = release;
+}
+
+void ReleaseUiLayer() {
+  if (g_release) g_release();
 }
 
 void DrawUiLayer(Scene& scene, Graphics& graphics) {

@@ -1,0 +1,631 @@
+#include "flow/controller.h"
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <string>
+
+#include "flow/flow_services.h"
+#include "level/data_loader_host.h"
+#include "level/game_controller.h"
+#include "level/level_generator.h"
+#include "level/level_map.h"
+#include "level/stage_hooks.h"
+#include "platform/core/log.h"
+#include "platform/core/wall_clock.h"
+#include "platform/input/input.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+#include "presentation/sound_manager.h"
+#include "progress/pref_info.h"
+#include "progress/pref_values.h"
+#include "progress/prefs.h"
+#include "screens/chapter_notices.h"
+#include "screens/dialogs.h"
+#include "screens/game_over_panels.h"
+#include "screens/game_ui.h"
+#include "screens/home_controller.h"
+#include "screens/menu_controller.h"
+#include "screens/shop_panel.h"
+#include "screens/win_game_panel.h"
+
+namespace tellomi {
+
+TELLOMI_REGISTER_COMPONENT(Controller);
+
+std::string_view ScreenName(screen s) {
+  switch (s) {
+    case screen::shop:
+      return "shop";
+    case screen::home:
+      return "home";
+    case screen::menuchap:
+      return "menuchap";
+    case screen::menulevel:
+      return "menulevel";
+    case screen::game:
+      return "game";
+    case screen::pause:
+      return "pause";
+    case screen::gameover:
+      return "gameover";
+    case screen::win:
+      return "win";
+    case screen::quit:
+      return "quit";
+    case screen::endchapter:
+      return "endchapter";
+    case screen::message:
+      return "message";
+    case screen::get3star:
+      return "get3star";
+    case screen::adsOffLine:
+      return "adsOffLine";
+    case screen::setting:
+      return "setting";
+  }
+  return "";
+}
+
+namespace {
+
+bool IsShowing(const Component* c) {
+  return c && c->Object().ActiveInHierarchy();
+}
+
+void SetActive(Component* c, bool active) {
+  if (c) c->Object().SetActive(active);
+}
+
+void SetChildActive(GameObject* parent, size_t index, bool active) {
+  if (!parent) return;
+  if (GameObject* child = parent->Child(index)) child->SetActive(active);
+}
+
+}  // namespace
+
+void Controller::Fields(FieldVisitor& v) {
+  v("chapterTotal", chapterTotal);
+  v("menuController", menuController);
+  v("menuLevelController", menuLevelController);
+  v("homeController", homeController);
+  v("gameController", gameController);
+  v("shopPanel", shopPanel);
+  v("gameOverPanel", gameOverPanel);
+  v("winGamePanel", winGamePanel);
+  v("pausePanel", pausePanel);
+  v("settingPanel", settingPanel);
+  v("gameUI", gameUI);
+  v("topUI", topUI);
+  v("coinText", coinText);
+  v("quitPanel", quitPanel);
+  v("messagePanel", messagePanel);
+  v("ratePanel", ratePanel);
+  v("notiNextChapter", notiNextChapter);
+  v("notiBuyChapter", notiBuyChapter);
+  v("notiComingSoon", notiComingSoon);
+  v("challengeButtonManager", challengeButtonManager);
+  v("pleaseWaitPanel", pleaseWaitPanel);
+  v("continuePanel", continuePanel);
+  v("adsOffLineController", adsOffLineController);
+  v("get3StarPanel", get3StarPanel);
+  v("notiNoAdsAvail", notiNoAdsAvail);
+  v("restoreSuccess", restoreSuccess);
+  v("currentPremiumChapter", currentPremiumChapter);
+  v("isTest", isTest);
+  v("placePremium", placePremium);
+  v("currentChapter", currentChapter);
+  v("isPausing", isPausing);
+  v("current", current);
+  v("prev", prev);
+  v("timeBack", timeBack);
+  v("delayBack", delayBack);
+  v("canBack", canBack);
+  v("countGame", countGame);
+  v("isReward", isReward);
+  v("activeCoinEffect", activeCoinEffect);
+}
+
+bool Controller::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "OnClickButtonHome") return OnClickButtonHome(), true;
+  if (method == "OnClickChapterBtn") return OnClickChapterBtn(), true;
+  if (method == "OnClickPlusCoin") return OnClickPlusCoin(), true;
+  if (method == "OnClickPauseButton") return OnClickPauseButton(), true;
+  if (method == "LevelToChap") return LevelToChap(), true;
+  if (method == "GameToLevel") return GameToLevel(), true;
+  if (method == "NextLevel") return NextLevel(), true;
+  if (method == "Retry") return Retry(), true;
+  if (method == "OnClick3Star") return OnClick3Star(), true;
+  if (method == "OnPlayNextLevel") return OnPlayNextLevel(), true;
+  return Component::Call(method, arg);
+}
+
+void Controller::Awake() {
+  if (!ClaimInstance()) {
+    LogWarn("Controller: a second app controller was created; the first stays");
+    return;
+  }
+  // The engine has no frame-rate cap or sleep time-out to set; the targets are noted only.
+  LogInfo("target 60 frames a second, screen sleep after 120 s");
+  Prefs().SetChapterTotalSource([this] { return chapterTotal; });
+  SetUpPremiumChapter();
+  StartSequence(GoHome());
+}
+
+void Controller::OnDestroy() {
+  if (Instance() == this) Prefs().SetChapterTotalSource({});
+  ReleaseInstance();
+}
+
+void Controller::OnApplicationFocus(bool focused) {
+  if (focused) LoadChapter();
+}
+
+double Controller::Now() const {
+  return GetScene().GetClock().RealTime();
+}
+
+void Controller::Update() {
+  InputSystem* input = InputSystem::Of(GetScene());
+  if (input && input->BackPressed()) HandleBack();
+}
+
+void Controller::HandleBack() {
+  if (!(Now() > timeBack) || !canBack) return;
+  if (flow_services::IsCrossPromoShowing()) {
+    flow_services::CloseCrossPromo();
+  } else {
+    switch (current) {
+      case screen::shop:
+        if (IsShowing(gameUI)) {
+          if (shopPanel) shopPanel->Deactive();
+          current = screen::game;
+        } else {
+          OnClickButtonHome();
+        }
+        break;
+      case screen::home:
+        if (quitPanel) quitPanel->SetUp();
+        break;
+      case screen::menuchap:
+        OnClickButtonHome();
+        break;
+      case screen::menulevel:
+        LevelToChap();
+        break;
+      case screen::game:
+        GameToLevel();
+        break;
+      case screen::pause:
+        if (pausePanel) pausePanel->ReturnGame();
+        current = screen::game;
+        break;
+      case screen::gameover:
+        SetActive(gameOverPanel, false);
+        Retry();
+        break;
+      case screen::win:
+        if (winGamePanel) {
+          winGamePanel->OnNextLevelButton();
+          winGamePanel->StopAllSequences();
+        }
+        break;
+      case screen::quit:
+        if (quitPanel) quitPanel->Deactive();
+        break;
+      case screen::endchapter:
+        OnClickButtonHome();
+        SetActive(messagePanel, false);
+        SetActive(notiNextChapter, false);
+        SetActive(notiBuyChapter, false);
+        SetActive(notiComingSoon, false);
+        SetActive(ratePanel, false);
+        break;
+      case screen::adsOffLine:
+        if (adsOffLineController) adsOffLineController->ClosePanel();
+        break;
+      case screen::setting:
+      case screen::message:
+      case screen::get3star:
+        break;
+    }
+  }
+  timeBack = static_cast<float>(Now() + delayBack);
+}
+
+// --- Screen moves ---
+
+void Controller::OnClickButtonHome() {
+  if (IsShowing(notiBuyChapter)) flow_services::LogEvent("premium_btn_home");
+  StartSequence(GoHome());
+}
+
+void Controller::OnClickChapterBtn() {
+  StartSequence(GoToChapterMenu());
+}
+
+void Controller::OnClickPlusCoin() {
+  StartSequence(GoToCoinShop());
+}
+
+void Controller::OnClickPauseButton() {
+  isPausing = true;
+  GetScene().GetClock().SetTimeScale(0);
+  if (SoundManager* sound = SoundManager::Instance()) sound->PauseSound();
+  if (pausePanel) pausePanel->Active();
+}
+
+void Controller::CloseScreensForHome(bool toShop) {
+  SetActive(notiBuyChapter, false);
+  SetActive(notiNextChapter, false);
+  if (topUI) {
+    GameObject* menu = topUI->Child(0);
+    if (menu && menu->ActiveSelf()) menu->SetActive(false);
+    SetChildActive(topUI, 1, true);
+  }
+  Clock& clock = GetScene().GetClock();
+  if (clock.TimeScale() == 0) clock.SetTimeScale(1);
+
+  if (IsShowing(menuController)) menuController->Hide();
+  if (IsShowing(menuLevelController)) menuLevelController->Hide();
+  if (IsShowing(shopPanel)) {
+    if (toShop)
+      SetActive(shopPanel, false);
+    else
+      shopPanel->Close();
+  }
+  if (IsShowing(gameUI)) gameUI->Hide();
+  if (IsShowing(winGamePanel)) winGamePanel->Deactive();
+  if (IsShowing(settingPanel)) settingPanel->Deactive();
+  if (toShop) return;
+  if (IsShowing(ratePanel)) SetActive(ratePanel, false);
+  if (IsShowing(challengeButtonManager)) challengeButtonManager->Deactive();
+}
+
+Sequence Controller::GoHome() {
+  CloseScreensForHome(false);
+  PrepareHome(false);
+  co_await WaitSeconds{1};
+  ConvertStarsToCoins();
+}
+
+void Controller::ConvertStarsToCoins() {
+  const PrefKey done = KeyOf(PrefId::CheckStarCoin);
+  if (ReadInt(done) == 1) return;
+  int stars = 0;
+  const int total = GetTotalLevel(GameMode::Normal);
+  for (int level = 1; level <= total; ++level) stars += Prefs().GetStar(level, GameMode::Normal);
+  if (stars > 0) {
+    if (restoreSuccess) {
+      restoreSuccess->SetUp(
+          "MESSAGE", "Introducing new COIN system!!\nYou have " + std::to_string(stars) +
+                         " stars\nSo you've earned: " + std::to_string(5 * stars) + " coins");
+    }
+    PrefInfo::SetCoin(PrefInfo::GetCoin() + 5 * stars);
+    LogInfo("coins now {}", PrefInfo::GetCoin());
+  }
+  WriteInt(done, 1);
+}
+
+void Controller::PrepareHome(bool /*toHome*/) {
+  isPausing = false;
+  if (homeController) {
+    homeController->Clean();
+    homeController->Show();
+    homeController->SetUp();
+  }
+  const int level = Prefs().GetCurrentLevel(GameMode::Normal);
+  flow_services::SetBackground((level - 1) / LevelRules::kLevelsPerChapter, false, true);
+  if (gameUI) gameUI->levelData = LevelData::None();
+  InterstitialStep(PrefId::AdsInterAllowHome);
+}
+
+Sequence Controller::GoToChapterMenu() {
+  if (IsShowing(menuLevelController)) menuLevelController->Hide();
+  Clock& clock = GetScene().GetClock();
+  if (clock.TimeScale() == 0) clock.SetTimeScale(1);
+  if (homeController) homeController->Hide();
+  if (IsShowing(pausePanel)) {
+    if (gameController) {
+      if (gameController->levelMap) gameController->levelMap->HideLevel();
+      gameController->ResetGame();
+      gameController->StopCorou();
+    }
+    pausePanel->Hide();
+  }
+  PrepareMenu(false);
+  co_await NextFrame{};
+}
+
+void Controller::PrepareMenu(bool toMenu) {
+  isPausing = false;
+  lastSelectLevelData = nullptr;
+  if (menuController) {
+    menuController->Clean();
+    menuController->Show();
+    menuController->SetUp(toMenu);
+  }
+  ShowTopMenuVariant();
+}
+
+Sequence Controller::GoToCoinShop() {
+  CloseScreensForHome(true);
+  if (homeController) {
+    if (homeController->topPanel) homeController->topPanel->SetActive(true);
+    homeController->OnClickShopBtn();
+  }
+  if (shopPanel) {
+    shopPanel->Init();
+    shopPanel->OnClickCoinBtn();
+  }
+  co_await NextFrame{};
+}
+
+void Controller::LevelToChap() {
+  if (menuLevelController) menuLevelController->Deactive();
+  if (menuController) {
+    menuController->Active();
+    menuController->ShowChapterList();
+  }
+}
+
+void Controller::GameToLevel() {
+  GameMode mode = GameMode::Normal;
+  if (gameController) {
+    gameController->StopCorou();
+    gameController->ResetGame();
+    if (gameController->levelMap) gameController->levelMap->HideLevel();
+    if (gameController->selectedLevelData) mode = gameController->selectedLevelData->mode;
+  }
+  if (topUI) topUI->SetActive(true);
+  if (gameUI) gameUI->Hide();
+  if (gameController) gameController->selectedLevelData = LevelData::None();
+  if (mode == GameMode::Normal && prev == screen::menuchap && menuLevelController) {
+    current = screen::menulevel;
+    menuLevelController->SetUp(Levels().ListOf(GameMode::Normal),
+                               menuLevelController->currentChapter);
+    menuLevelController->Active();
+  } else {
+    OnClickButtonHome();
+    current = screen::home;
+  }
+}
+
+void Controller::ShowTopMenuVariant() {
+  if (!topUI) return;
+  topUI->SetActive(true);
+  SetChildActive(topUI, 1, false);
+  SetChildActive(topUI, 0, true);
+}
+
+void Controller::ShowComingSoon(GameMode mode) {
+  ShowTopMenuVariant();
+  if (notiComingSoon) notiComingSoon->SetUp(mode);
+}
+
+// --- Levels ---
+
+void Controller::ActiveGame(const LevelDataPtr& levelData) {
+  if (!levelData) {
+    LogError("ActiveGame: no level");
+    return;
+  }
+  if (levelData->mode != GameMode::Normal && levelData->level > GetTotalLevel(levelData->mode)) {
+    const LevelDataPtr& selected = gameController ? gameController->selectedLevelData : levelData;
+    ShowComingSoon(selected ? selected->mode : levelData->mode);
+    return;
+  }
+  ++countGame;
+  flow_services::LogLevel(levelData->level, levelData->mode);
+
+  const int chapterMark = levelData->level / LevelRules::kLevelsPerChapter;
+  if (LevelRules::IsChapterStart(levelData->level) &&
+      Prefs().GetCurrentLevel(GameMode::Normal) < levelData->level &&
+      chapterMark >= ReadInt(KeyOf(PrefId::ChapterPremiumStart))) {
+    // The suffix comes from the probe of the chapter just finished, which stores it under that
+    // chapter's plain number.
+    flow_services::LogEvent("premium_chap_" + convertLv(chapterMark) + "_open" +
+                            ReadText(KeyOf(PrefId::InternetChapter, chapterMark)));
+  }
+
+  WriteInt(KeyOf(PrefId::CountGameToShowAds), countGame);
+  levelDataTest = levelData;
+  const int level = gameController ? gameController->currentLevel : levelData->level;
+  currentChapter = (level - 1) / LevelRules::kLevelsPerChapter + 1;
+  PrefInfo::SetLastTimePlay(WallClock::Now());
+
+  StartSequence(WaitActiveGame(levelData));
+  flow_services::DeactivateAllBullets();
+}
+
+Sequence Controller::WaitActiveGame(LevelDataPtr levelData) {
+  if (menuController) menuController->Hide();
+  if (gameController) gameController->Show();
+  if (gameUI) gameUI->Show();
+  PrepareGame(levelData);
+  co_await NextFrame{};
+}
+
+void Controller::PrepareGame(const LevelDataPtr& levelData) {
+  isPausing = false;
+  Stage().ClearStage();
+  PrefInfo::SetSelectedLevel(levelData->level, GameMode::Normal);
+  if (gameController) {
+    gameController->Clean();
+    gameController->SetUp(levelData);
+  }
+  PrefInfo::SetTotalPlayTime(PrefInfo::GetTotalPlayTime() + 1);
+  lastSelectedLevelData = levelData;
+}
+
+void Controller::NextLevel() {
+  if (!gameController) return;
+  const LevelDataPtr selected = gameController->selectedLevelData;
+  const GameMode mode = selected ? selected->mode : GameMode::Normal;
+  const int level = gameController->currentLevel;
+  const LevelDataPtr next = selected ? selected->next : nullptr;
+
+  if (mode != GameMode::Normal) {
+    if (selected && selected->level < GetTotalLevel(mode)) {
+      gameController->PrePareNextLevel(next);
+      if (gameUI) gameUI->Active();
+    } else {
+      gameController->ClearLevel();
+      if (gameUI) gameUI->Hide();
+      ShowComingSoon(mode);
+    }
+    return;
+  }
+
+  const bool chapterEnd = LevelRules::IsChapterEnd(level);
+  if (chapterEnd) {
+    const bool premium = ReadInt(KeyOf(PrefId::ChapterPremium, currentChapter)) == 1;
+    flow_services::SetBackground((level - 1) / LevelRules::kLevelsPerChapter, premium, false);
+  }
+
+  const PrefKey rateIn = KeyOf(PrefId::RateIn, level);
+  const std::vector<int32_t> rateLevels = ReadIntList(KeyOf(PrefId::LevelShowRate));
+  if (ReadInt(KeyOf(PrefId::Rate)) == 0 &&
+      std::find(rateLevels.begin(), rateLevels.end(), level) != rateLevels.end() &&
+      ReadInt(rateIn) == 0) {
+    WriteInt(rateIn, 1);
+    gameController->ClearLevel();
+    if (gameUI) gameUI->Hide();
+    if (ratePanel) {
+      ratePanel->resetState();
+      ratePanel->SetUp();
+    }
+    return;
+  }
+
+  if (!chapterEnd) {
+    if (gameUI) gameUI->Active();
+    gameController->PrePareNextLevel(next);
+    return;
+  }
+
+  gameController->ClearLevel();
+  if (gameUI) gameUI->Hide();
+  const int finished = LevelRules::FinishedChapter(level);
+  if (!LevelRules::HasChapterAfter(finished, chapterTotal)) {
+    ShowComingSoon(mode);
+    return;
+  }
+  const int chapter = finished + 1;
+  switch (Prefs().GetChapterState(chapter)) {
+    case PrefInfo1::kChapterClosed:
+      if (topUI) topUI->SetActive(true);
+      if (notiNextChapter) notiNextChapter->chap = chapter;
+      flow_services::StartEndChapterFireworks();
+      StartSequence(ShowChapterNotice(false));
+      break;
+    case PrefInfo1::kChapterPremium:
+      if (topUI) topUI->SetActive(true);
+      if (notiBuyChapter) {
+        notiBuyChapter->chap = chapter;
+        notiBuyChapter->DisplayInGame();
+      }
+      flow_services::StartEndChapterFireworks();
+      StartSequence(ShowChapterNotice(true));
+      break;
+    case PrefInfo1::kChapterOpen:
+      if (gameUI) gameUI->Active();
+      gameController->PrePareNextLevel(next);
+      break;
+    default:
+      break;
+  }
+}
+
+Sequence Controller::ShowChapterNotice(bool premium) {
+  co_await NextFrame{};
+  if (premium) {
+    if (notiBuyChapter) notiBuyChapter->Active();
+  } else if (notiNextChapter) {
+    notiNextChapter->Active();
+  }
+}
+
+void Controller::Retry() {
+  if (topUI && topUI->ActiveSelf()) topUI->SetActive(false);
+  InterstitialStep(PrefId::AdsInterAllowReplay);
+  if (!gameController) return;
+  gameController->StopCorou();
+  gameController->PrepareEntry(gameController->selectedLevelData, true);
+  gameController->isWon = false;
+  ActiveGame(gameController->selectedLevelData);
+}
+
+// --- Three-star offer ---
+
+void Controller::OnClick3Star() {
+  if (!get3StarPanel) return;
+  get3StarPanel->isCountDown = false;
+  flow_services::ShowRewardedAd([this](bool granted) {
+    if (granted) {
+      On3StarRewarded();
+    } else if (get3StarPanel) {
+      get3StarPanel->isCountDown = true;
+    }
+  });
+}
+
+void Controller::On3StarRewarded() {
+  if (get3StarPanel) {
+    get3StarPanel->isCountDown = false;
+    get3StarPanel->success = true;
+  }
+  activeCoinEffect = true;
+  if (gameController) {
+    if (winGamePanel) {
+      const auto index = static_cast<size_t>(gameController->star);
+      if (index < winGamePanel->listStarUI.size() && winGamePanel->listStarUI[index])
+        winGamePanel->listStarUI[index]->SetActive(true);
+    }
+    gameController->star = 3;
+  }
+  if (get3StarPanel) get3StarPanel->Deactive();
+}
+
+// --- Interstitial pacing ---
+
+bool Controller::isAllowShowInter() {
+  return false;
+}
+
+void Controller::ResetCountGame() {
+  countGame = 0;
+  WriteInt(KeyOf(PrefId::CountGameToShowAds), 0);
+}
+
+void Controller::SetRewardUser() {
+  isReward = true;
+  flow_services::SetInterstitialTimer(30);
+}
+
+void Controller::InterstitialStep(PrefId allowKey) {
+  LogInfo("interstitial step {}: pacing not decided yet, none shown", KeyDef(allowKey).base);
+}
+
+// --- Premium chapters ---
+
+void Controller::LoadChapter() {
+  const std::vector<int32_t> minutes = ReadIntList(KeyOf(PrefId::NotiTimePremiumChapter));
+  const int first = ReadInt(KeyOf(PrefId::ChapterPremiumStart));
+  const WallClock::TimePoint now = WallClock::Now();
+  for (size_t i = 0; i < minutes.size(); ++i) {
+    const int chapter = first + static_cast<int>(i);
+    const std::optional<Moment> started =
+        ReadMomentIfSet(KeyOf(PrefId::AutoUnlockPremiumChapter, chapter));
+    if (!started) continue;
+    const double elapsed = std::chrono::duration<double, std::ratio<60>>(now - *started).count();
+    if (elapsed >= minutes[i]) Prefs().SetChapterState(chapter);
+  }
+}
+
+void Controller::SetUpPremiumChapter() {
+  LoadChapter();
+  currentPremiumChapter = Prefs().GetCurrentPremiumChapter();
+}
+
+}  // namespace tellomi

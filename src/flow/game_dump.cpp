@@ -1,0 +1,78 @@
+// The "game" section of the driver's state dump: where the player is and how the level went.
+#include <nlohmann/json.hpp>
+
+#include "flow/controller.h"
+#include "level/game_controller.h"
+#include "platform/driver/state_dump.h"
+#include "platform/scene/game_object.h"
+#include "screens/chapter_notices.h"
+#include "screens/dialogs.h"
+#include "screens/game_over_panels.h"
+#include "screens/game_ui.h"
+#include "screens/home_controller.h"
+#include "screens/menu_controller.h"
+#include "screens/shop_panel.h"
+#include "screens/win_game_panel.h"
+
+namespace tellomi {
+
+namespace {
+
+bool Shown(const Component* c) {
+  return c && c->Object().ActiveInHierarchy();
+}
+
+nlohmann::json GameSection(Scene&) {
+  nlohmann::json out = nlohmann::json::object();
+  const Controller* app = Controller::Instance();
+  if (!app) return out;
+  out["screen"] = std::string(ScreenName(app->current));
+  out["prev"] = std::string(ScreenName(app->prev));
+  out["chapter"] = app->currentChapter;
+  out["paused"] = app->isPausing;
+  if (const GameController* level = app->gameController) {
+    const LevelDataPtr& data = level->selectedLevelData;
+    out["level"] = level->currentLevel;
+    out["mode"] = std::string(ModeName(data ? data->mode : GameMode::Normal));
+    out["stars"] = level->star;
+    out["isWon"] = level->isWon;
+    out["isInGame"] = level->isInGame;
+    if (const LevelMap* map = level->levelMap) {
+      out["saved"] = map->totalSavedMan;
+      out["dead"] = map->totalDeadMan;
+      out["required"] = map->totalManRequire;
+    }
+  }
+  nlohmann::json panels = nlohmann::json::object();
+  panels["home"] = Shown(app->homeController);
+  panels["chapterMenu"] = Shown(app->menuController);
+  panels["levelMenu"] = Shown(app->menuLevelController);
+  panels["challengeMenu"] = Shown(app->challengeButtonManager);
+  panels["game"] = Shown(app->gameController);
+  panels["hud"] = Shown(app->gameUI);
+  panels["pause"] = Shown(app->pausePanel);
+  panels["win"] = Shown(app->winGamePanel);
+  panels["gameOver"] = Shown(app->gameOverPanel);
+  panels["continue"] = Shown(app->continuePanel);
+  panels["get3Star"] = Shown(app->get3StarPanel);
+  panels["shop"] = Shown(app->shopPanel);
+  panels["setting"] = Shown(app->settingPanel);
+  panels["quit"] = Shown(app->quitPanel);
+  panels["message"] = Shown(app->restoreSuccess);
+  panels["messagePanel"] = Shown(app->messagePanel);
+  panels["rate"] = Shown(app->ratePanel);
+  panels["nextChapter"] = Shown(app->notiNextChapter);
+  panels["buyChapter"] = Shown(app->notiBuyChapter);
+  panels["comingSoon"] = Shown(app->notiComingSoon);
+  panels["adsOffLine"] = Shown(app->adsOffLineController);
+  out["panels"] = panels;
+  return out;
+}
+
+const bool registered = [] {
+  RegisterDumpSection("game", GameSection);
+  return true;
+}();
+
+}  // namespace
+}  // namespace tellomi

@@ -1,0 +1,330 @@
+#include "level/game_controller.h"
+
+#include <exception>
+#include <memory>
+
+#include "flow/controller.h"
+#include "flow/flow_services.h"
+#include "level/level_generator.h"
+#include "level/level_rules.h"
+#include "level/stage_hooks.h"
+#include "platform/animation/animator.h"
+#include "platform/core/log.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+#include "platform/view/camera.h"
+#include "presentation/sound_manager.h"
+#include "progress/pref_info.h"
+#include "progress/pref_values.h"
+#include "progress/prefs.h"
+#include "screens/game_over_panels.h"
+#include "screens/game_ui.h"
+#include "screens/home_controller.h"
+#include "screens/win_game_panel.h"
+
+namespace tellomi {
+
+TELLOMI_REGISTER_COMPONENT(GameController);
+
+void GameController::Fields(FieldVisitor& v) {
+  v("currentLevel", currentLevel);
+  v("totalCoin", totalCoin);
+  v("levelHolder", levelHolder);
+  v("isInGame", isInGame);
+  v("canDrag", canDrag);
+  v("canBack", canBack);
+  v("ui", ui);
+  v("levelMap", levelMap);
+  v("totalMan", totalMan);
+  v("timeDelay", timeDelay);
+  v("isClicked", isClicked);
+  v("ambulanceTransform", ambulanceTransform);
+  v("ambulanceAni", ambulanceAni);
+  v("totalStar", totalStar);
+  v("isButtonDown", isButtonDown);
+  v("timeDelayEndGame", timeDelayEndGame);
+  v("isWon", isWon);
+  v("canPress", canPress);
+  v("star", star);
+  v("isWaiting", isWaiting);
+  v("lastSkin", lastSkin);
+}
+
+bool GameController::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "Retry") return Retry(), true;
+  if (method == "ToLevelMenu") return ToLevelMenu(), true;
+  if (method == "GameOver") return GameOver(), true;
+  if (method == "OnBack") return OnBack(), true;
+  if (method == "Close") return Close(), true;
+  if (method == "DisplayWinGame") return DisplayWinGame(), true;
+  return Component::Call(method, arg);
+}
+
+void GameController::Awake() {
+  if (!ClaimInstance()) LogWarn("GameController: a second one was created; the first stays");
+  TakeCamera();
+  // Shown by the app controller when a level starts.
+  Object().SetActive(false);
+}
+
+void GameController::OnDestroy() {
+  ReleaseInstance();
+}
+
+void GameController::TakeCamera() {
+  if (cam) return;
+  cam = Camera::Main();
+  if (cam) camTransform = cam->Object().Parent();
+}
+
+void GameController::Update() {
+  const Controller* app = Controller::Instance();
+  if (isClicked && !(app && app->isPausing)) {
+    Stage().HoldRopeHint();
+    Stage().MoveCrowd();
+  }
+}
+
+void GameController::SetUp(const LevelDataPtr& levelData) {
+  currentLevel = levelData->level;
+  TakeCamera();
+  if (camTransform) camTransform->GetTransform().SetLocalPosition({0, 0, 0});
+
+  const Controller* app = Controller::Instance();
+  const int chapter = app ? app->currentChapter : 0;
+  const bool normal = levelData->mode == GameMode::Normal;
+  const bool premium = normal && ReadInt(KeyOf(PrefId::ChapterPremium, chapter)) == 1;
+  flow_services::SetBackground(LevelRules::BackgroundIndex(levelData->level, levelData->mode),
+                               premium, false);
+  if (normal) flow_services::RunSkinTrial(levelData->level);
+
+  isWon = false;
+  isWaiting = false;
+  totalStar = 0;
+  canDrag = true;
+  selectedLevelData = levelData;
+
+  if (!levelHolder) throw std::out_of_range("GameController: no level loader linked");
+  levelHolder->SetUp(this, levelData);
+  levelMap = levelHolder->selectedLevelMap;
+  totalMan = levelMap ? levelMap->totalManRequire : 0;
+
+  if (ui) ui->SetUp(levelData);
+  isInGame = true;
+  if (SoundManager* sound = SoundManager::Instance()) sound->SetMusicForPlay();
+}
+
+void GameController::OnFinished(LevelMap* /*map*/, int stars, bool /*isSkipped*/) {
+  if (isWon) return;
+  isWon = true;
+  if (stars > 0) {
+    WinGame(stars);
+  } else {
+    StartSequence(GameOverSequence());
+  }
+}
+
+void GameController::WinGame(int stars) {
+  Prefs().SaveStateLevel(currentLevel, PrefInfo1::kLevelWon);
+  star = stars;
+  isInGame = false;
+  canDrag = false;
+  isClicked = false;
+  isButtonDown = false;
+  StartSequence(WinSequence());
+  const int chapter = currentLevel / LevelRules::kLevelsPerChapter;
+  if (LevelRules::IsChapterEnd(currentLevel) &&
+      chapter >= ReadInt(KeyOf(PrefId::ChapterPremiumStart))) {
+    flow_services::LogEvent("premium_chap_" + LevelRules::convertLv(chapter) + "_end");
+  }
+}
+
+Sequence GameController::WinSequence() {
+  float left = kWinDelay;
+  while (left > 0) {
+    // A pending skip advertisement holds the countdown only while nobody is on the rope.
+    const bool held = isWaiting && !Stage().AnyHumanMoving();
+    if (!held) left -= GetScene().GetClock().DeltaTime();
+    co_await NextFrame{};
+  }
+  isWaiting = false;
+  Controller* app = Controller::Instance();
+  if (star < 3 && app && app->get3StarPanel) {
+    app->get3StarPanel->star = star;
+    app->get3StarPanel->Active();
+  } else {
+    DisplayWinGame();
+  }
+  flow_services::DeactivateAllBullets();
+}
+
+void GameController::DisplayWinGame() {
+  const GameMode mode = selectedLevelData ? selectedLevelData->mode : GameMode::Normal;
+  PrefInfo1& pref = Prefs();
+  if (LevelRules::IsChapterEnd(currentLevel) && currentLevel >= pref.GetCurrentLevel(mode))
+    flow_services::LogInternet(currentLevel / LevelRules::kLevelsPerChapter);
+  // A first win of the level in its own mode; another mode's stars on the same number do not
+  // make it a replay.
+  if (pref.GetStar(currentLevel, mode) == 0) pref.IncreaseLevelFinished(mode);
+
+  Controller* app = Controller::Instance();
+  if (app) app->InterstitialStep(PrefId::AdsInterAllowWinGame);
+  pref.SetCurrentLevel(currentLevel, mode);
+
+  if (!app) return;
+  if (app->winGamePanel) app->winGamePanel->Object().SetActive(true);
+  if (GameObject* top = app->topUI) {
+    if (GameObject* home = top->Child(1)) home->SetActive(false);
+    if (GameObject* menu = top->Child(0)) menu->SetActive(true);
+    top->SetActive(true);
+  }
+  if (app->winGamePanel) app->winGamePanel->Active();
+  Stage().HideStage();
+}
+
+Sequence GameController::GameOverSequence() {
+  struct Answer {
+    bool didContinue = false;
+    bool check = false;
+  };
+  // The panel may answer after this sequence was stopped; the answer outlives it.
+  auto answer = std::make_shared<Answer>();
+  float left = kGameOverDelay;
+  Controller* app = Controller::Instance();
+  LevelMap* map = levelHolder ? levelHolder->selectedLevelMap : nullptr;
+  const bool timed = selectedLevelData && selectedLevelData->mode == GameMode::Time;
+  if (timed && map && map->CanContinue() && app && app->continuePanel) {
+    canPress = false;
+    app->continuePanel->SetUp([answer](bool continued) {
+      answer->didContinue = continued;
+      answer->check = true;
+    });
+    while (!answer->check) co_await NextFrame{};
+    if (answer->didContinue) {
+      isWon = false;
+      map->Revive();
+      co_await NextFrame{};
+      canPress = true;
+      co_return;
+    }
+    left = kDeclinedContinueDelay;
+  }
+  while (left > 0) {
+    if (!isWaiting) left -= GetScene().GetClock().DeltaTime();
+    co_await NextFrame{};
+  }
+  if (app) app->InterstitialStep(PrefId::AdsInterAllowGameOver);
+  isInGame = false;
+  if (app && app->gameOverPanel) {
+    app->gameOverPanel->Object().SetActive(true);
+    app->gameOverPanel->Active();
+  }
+}
+
+void GameController::PrepareEntry(const LevelDataPtr& levelData, bool keepHolder) {
+  if (!levelData) throw std::out_of_range("no level to enter");
+  currentLevel = levelData->level;
+  if (!levelHolder) throw std::out_of_range("GameController: no level loader linked");
+  if (!keepHolder || !levelHolder->listLevel)
+    levelHolder->listLevel = levelHolder->HolderOf(levelData->mode);
+  levelMap = levelHolder->ActivateMap(levelHolder->listLevel, levelData->level);
+  canPress = true;
+  isClicked = false;
+}
+
+void GameController::PrePareNextLevel(const LevelDataPtr& levelData) {
+  isInGame = false;
+  if (levelData) currentLevel = levelData->level;
+  Controller* app = Controller::Instance();
+  try {
+    if (!levelData) throw std::out_of_range("no next level");
+    if (app && app->homeController) app->homeController->HideTop();
+    PrepareEntry(levelData);
+    if (app) app->ActiveGame(levelData);
+  } catch (const std::exception& e) {
+    LogError("PrePareNextLevel: {}", e.what());
+    if (app) app->GameToLevel();
+  }
+}
+
+void GameController::ClearLevel() {
+  isInGame = false;
+  if (Controller* app = Controller::Instance(); app && app->topUI) {
+    if (GameObject* home = app->topUI->Child(1)) home->SetActive(false);
+    if (GameObject* menu = app->topUI->Child(0)) menu->SetActive(true);
+  }
+  if (levelMap) levelMap->HideLevel();
+}
+
+void GameController::ResetGame() {
+  isInGame = false;
+  canDrag = false;
+  isClicked = false;
+  isButtonDown = false;
+}
+
+void GameController::Show() {
+  if (!Object().ActiveSelf()) Object().SetActive(true);
+  if (Object().ActiveInHierarchy()) StartSequence(ShowSequence());
+}
+
+Sequence GameController::ShowSequence() {
+  canBack = false;
+  co_await WaitSeconds{0.1};
+  canBack = true;
+}
+
+void GameController::Clean() {
+  if (levelHolder) levelHolder->Clean();
+  if (ui) ui->Clean();
+}
+
+void GameController::AddPeople() {
+  if (ambulanceAni) ambulanceAni->SetTrigger("Active");
+}
+
+void GameController::Retry() {
+  isInGame = false;
+  StartSequence(WaitForPrepareGame(selectedLevelData, 0));
+}
+
+Sequence GameController::WaitForPrepareGame(LevelDataPtr levelData, float seconds) {
+  isInGame = false;
+  co_await WaitRealSeconds{seconds};
+  PrepareGame(levelData);
+}
+
+void GameController::PrepareGame(const LevelDataPtr& levelData) {
+  if (Controller* app = Controller::Instance()) app->PrepareGame(levelData);
+}
+
+void GameController::ToLevelMenu() {
+  if (Controller* app = Controller::Instance()) app->PrepareMenu(true);
+}
+
+void GameController::GameOver() {
+  StartSequence(GameOverSequence());
+}
+
+void GameController::OnBack() {
+  if (canBack) Close();
+}
+
+void GameController::Close() {
+  isInGame = false;
+  if (ui) ui->Hide();
+  selectedLevelData = LevelData::None();
+  if (Controller* app = Controller::Instance(); app && app->pausePanel)
+    app->pausePanel->MoveToHome();
+}
+
+void GameController::Deactive() {
+  canDrag = false;
+  Object().SetActive(false);
+}
+
+void GameController::Active() {
+  Object().SetActive(true);
+}
+
+}  // namespace tellomi

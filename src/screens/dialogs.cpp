@@ -1,0 +1,161 @@
+#include "screens/dialogs.h"
+
+#include "flow/controller.h"
+#include "platform/core/log.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/registry.h"
+#include "progress/pref_values.h"
+#include "screens/game_over_panels.h"
+#include "screens/home_controller.h"
+
+namespace tellomi {
+
+TELLOMI_REGISTER_COMPONENT(MessageController);
+TELLOMI_REGISTER_COMPONENT(MessagePanel);
+TELLOMI_REGISTER_COMPONENT(RatePanel);
+TELLOMI_REGISTER_COMPONENT(Exit);
+
+namespace {
+
+bool ThreeStarOfferShowing(const Controller* app) {
+  return app && app->get3StarPanel && app->get3StarPanel->Object().ActiveInHierarchy();
+}
+
+}  // namespace
+
+void MessageController::Fields(FieldVisitor& v) {
+  v("title", title);
+  v("message", message);
+}
+
+bool MessageController::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "OnClickOkButton") return OnClickOkButton(), true;
+  if (method == "ClosePanel") return ClosePanel(), true;
+  return Component::Call(method, arg);
+}
+
+void MessageController::OnEnable() {
+  if (Controller* app = Controller::Instance()) app->canBack = false;
+}
+
+void MessageController::OnDisable() {
+  Controller* app = Controller::Instance();
+  if (!app) return;
+  if (ThreeStarOfferShowing(app))
+    app->get3StarPanel->isCountDown = true;
+  else
+    app->canBack = true;
+}
+
+void MessageController::SetUp(std::string_view titleText, std::string_view messageText) {
+  title = titleText;
+  message = messageText;
+  LogInfo("message: {} / {}", title, message);
+  Active();
+}
+
+void MessageController::SetUp(std::string_view titleText, std::string_view messageText,
+                              bool /*isChallenge*/) {
+  SetUp(titleText, messageText);
+}
+
+void MessageController::Active() {
+  Object().SetActive(true);
+}
+
+void MessageController::ClosePanel() {
+  Controller* app = Controller::Instance();
+  if (ThreeStarOfferShowing(app)) app->get3StarPanel->isCountDown = true;
+  Object().SetActive(false);
+}
+
+bool MessagePanel::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "OnClickOkButton") return OnClickOkButton(), true;
+  if (method == "ClosePanel") return ClosePanel(), true;
+  return Component::Call(method, arg);
+}
+
+void MessagePanel::OnEnable() {
+  if (Controller* app = Controller::Instance()) app->canBack = false;
+}
+
+void MessagePanel::Active() {
+  LogInfo("message before the next level");
+  Object().SetActive(true);
+}
+
+void MessagePanel::ClosePanel() {
+  Object().SetActive(false);
+  Controller* app = Controller::Instance();
+  if (!app) return;
+  app->NextLevel();
+  app->canBack = true;
+}
+
+void RatePanel::Fields(FieldVisitor& v) {
+  v("numberRate", numberRate);
+}
+
+bool RatePanel::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "OnClickRate") return OnClickRate(), true;
+  if (method == "ClosePanel") return ClosePanel(), true;
+  if (method == "OnClickStar") return OnClickStar(arg.i), true;
+  return Component::Call(method, arg);
+}
+
+void RatePanel::OnEnable() {
+  if (Controller* app = Controller::Instance()) app->current = screen::endchapter;
+}
+
+void RatePanel::resetState() {
+  numberRate = 0;
+}
+
+void RatePanel::Active() {
+  LogInfo("rate dialog");
+  Object().SetActive(true);
+}
+
+void RatePanel::OnClickStar(int id) {
+  numberRate = id;
+}
+
+void RatePanel::OnClickRate() {
+  if (numberRate <= 0) return;
+  WriteInt(KeyOf(PrefId::Rate), numberRate);
+  ClosePanel();
+}
+
+void RatePanel::ClosePanel() {
+  Object().SetActive(false);
+  if (Controller* app = Controller::Instance(); app && app->homeController)
+    app->homeController->OnClickPlayNowBtn();
+}
+
+bool Exit::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "Deactive") return Deactive(), true;
+  if (method == "OnClose") return OnClose(), true;
+  if (method == "Quit") return Quit(), true;
+  return Component::Call(method, arg);
+}
+
+void Exit::SetUp() {
+  LogInfo("exit dialog");
+  if (Controller* app = Controller::Instance()) app->current = screen::quit;
+  Object().SetActive(true);
+}
+
+void Exit::Deactive() {
+  OnClose();
+}
+
+void Exit::OnClose() {
+  Object().SetActive(false);
+  if (Controller* app = Controller::Instance()) app->current = screen::home;
+}
+
+void Exit::Quit() {
+  LogInfo("quit asked");
+}
+
+}  // namespace tellomi

@@ -1,0 +1,68 @@
+#include "screens/shop_panel.h"
+
+#include "flow/controller.h"
+#include "platform/core/log.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/registry.h"
+
+namespace tellomi {
+
+TELLOMI_REGISTER_COMPONENT(ShopPanel);
+TELLOMI_REGISTER_COMPONENT(SettingPanel);
+
+void ShopPanel::Fields(FieldVisitor& v) {
+  v("coinPage", coinPage);
+}
+
+bool ShopPanel::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "Close") return Close(), true;
+  if (method == "OnClickBallBtn") return OnClickBallBtn(), true;
+  if (method == "OnClickCoinBtn") return OnClickCoinBtn(), true;
+  return Component::Call(method, arg);
+}
+
+void ShopPanel::Init() {
+  Active();
+}
+
+void ShopPanel::Active() {
+  LogInfo("shop");
+  if (Controller* app = Controller::Instance()) app->current = screen::shop;
+  Object().SetActive(true);
+}
+
+void ShopPanel::Deactive() {
+  Object().SetActive(false);
+}
+
+void ShopPanel::Close() {
+  Deactive();
+}
+
+void ShopPanel::OnClickBallBtn() {
+  coinPage = false;
+}
+
+void ShopPanel::OnClickCoinBtn() {
+  coinPage = true;
+}
+
+bool SettingPanel::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "Deactive") return Deactive(), true;
+  return Component::Call(method, arg);
+}
+
+void SettingPanel::Active() {
+  LogInfo("settings");
+  if (Controller* app = Controller::Instance()) {
+    app->current = screen::setting;
+    app->InterstitialStep(PrefId::AdsInterAllowSetting);
+  }
+  Object().SetActive(true);
+}
+
+void SettingPanel::Deactive() {
+  Object().SetActive(false);
+}
+
+}  // namespace tellomi

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/controller.h"
+#include "flow/flow_services.h"
+#include "level/data_loader_host.h"
+#include "level/game_controller.h"
+#include "level/level_generator.h"
+#include "level/level_map.h"
+#include "level/stage_hooks.h"
+#include "platform/audio/audio_player.h"
+#include "platform/content/scene_io.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/wall_clock.h"
+#include "platform/input/input.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/single_instance.h"
+#include "platform/store/active_store.h"
+#include "platform/store/memory_store.h"
+#include "presentation/sound_manager.h"
+#include "progress/pref_values.h"
+#include "progress/prefs.h"
+#include "screens/chapter_notices.h"
+#include "screens/dialogs.h"
+#include "screens/game_over_panels.h"
+#include "screens/game_ui.h"
+#include "screens/home_controller.h"
+#include "screens/menu_controller.h"
+#include "screens/shop_panel.h"
+#include "screens/win_game_panel.h"
+
+namespace tellomi {
+
+// A stage whose crowd the test steers: who is moving and how many house figures are done.
+class FakeStage : public StageHooks {
+ public:
+  void ClearStage() override { ++clears; }
+  void SetUpStage(GameObject*, GameObject*, int man, bool, bool, bool, bool,
+                  bool premium) override {
+    ++setUps;
+    totalMan = man;
+    lastPremium = premium;
+  }
+  void ShowStage() override { shown = true; }
+  void HideStage() override { shown = false; }
+  int HouseCount() const override { return 4; }
+  bool AnyHumanMoving() const override { return moving; }
+  int HouseFiguresDone() const override { return houseDone; }
+  void MoveCrowd() override { ++moves; }
+
+  bool moving = false;
+  int houseDone = 0;
+  int clears = 0;
+  int setUps = 0;
+  int moves = 0;
+  int totalMan = 0;
+  bool shown = false;
+  bool lastPremium = false;
+};
+
+// A fresh install, a fixed wall clock, silent audio and the main scene loaded as the game
+// loads it.
+class FlowTest : public ::testing::Test {
+ public:
+  static constexpr double kFrame = 1.0 / 60;
+
+  void SetUp() override {
+    SetActiveStore(MakeMemoryStore());
+    ResetAllSingleInstances();
+    ResetFlowServices();
+    GameRandom().Seed(1);
+    WallClock::Set(std::chrono::system_clock::from_time_t(1'800'000'000));
+    SoundManager::DeviceOptions().silent = true;
+    SetStageHooks(&stage_);
+    SetLogObserver([this](LogLevel level, std::string_view text) {
+      if (level >= LogLevel::Warn) problems_.emplace_back(text);
+    });
+  }
+
+  void TearDown() override {
+    scene_.reset();
+    SetLogObserver({});
+    SetStageHooks(nullptr);
+    ResetFlowServices();
+    WallClock::Reset();
+    ResetAllSingleInstances();
+    SetActiveStore(nullptr);
+  }
+
+  // Loads the main scene and runs its first frame. The scene's few maps are copied so that
+  // Normal levels 1..`normalMaps` and every challenge level have one.
+  void Load(int normalMaps = 13) {
+    scene_ = std::make_unique<Scene>();
+    scene_->AddSystem(std::make_unique<InputSystem>());
+    LoadScene(*scene_, "scenes/main.json");
+    Pad("/Levels/Normal", normalMaps);
+    Pad("/Levels/Challenge", LevelRules::GetTotalLevel(GameMode::Challenge));
+    Pad("/Levels/Time", LevelRules::GetTotalLevel(GameMode::Time));
+    Pad("/Levels/Limit", LevelRules::GetTotalLevel(GameMode::Limit));
+    Frames(1);
+  }
+  void Pad(const char* holderPath, int count) {
+    GameObject* holder = scene_->FindPath(holderPath);
+    for (int n = static_cast<int>(holder->ChildCount()) + 1; n <= count; ++n)
+      CloneObject(holder->Child(0), holder, std::to_string(n));
+  }
+
+  Scene& S() { return *scene_; }
+  Controller& App() { return *Controller::Instance(); }
+  GameController& Level() { return *App().gameController; }
+  LevelMap& Map() { return *Level().levelMap; }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) scene_->RunFrame(kFrame);
+  }
+  void Run(double seconds) { Frames(static_cast<int>(std::ceil(seconds / kFrame - 1e-9))); }
+  void Back() {
+    InputSystem::Of(*scene_)->QueueKey(Key::Escape);
+    Frames(1);
+  }
+
+  // A Normal level from the home screen's play button.
+  void PlayFromHome(int level) {
+    WriteInt(KeyOf(PrefId::CurrentLevel, GameMode::Normal), level - 1);
+    App().homeController->OnClickPlayNowBtn();
+    Frames(1);
+  }
+  // Finishes the level in play with `stars` and lets the end sequence run.
+  void Finish(int stars, double wait = 2.0) {
+    Map().totalEarnedStar = stars;
+    Map().Finish();
+    Run(wait);
+  }
+  bool Shown(const Component* c) const { return c && c->Object().ActiveInHierarchy(); }
+
+  FakeStage stage_;
+  // Warnings and errors logged during the case.
+  std::unique_ptr<Scene> scene_;
+  std::vector<std::string> problems_;
+};
+
+}  // namespace tellomi

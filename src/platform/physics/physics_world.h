@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/scene/layers.h"
 
 namespace tellomi {
 
@@ -37,7 +38,6 @@ struct JointId {
 };
 
 inline constexpr int kPhysicsLayerCount = 32;
-inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
 struct BodyDesc {
   BodyType type = BodyType::Static;

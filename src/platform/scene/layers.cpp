@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
 
 namespace tellomi {
@@ -16,6 +19,15 @@ std::array<std::string, kLayerCount>& Names() {
     n[2] = "Ignore Raycast";
     n[4] = "Water";
     n[5] = "UI";
+    // The project's own names, so that tests and tools see the same layers as the game.
+    std::string text;
+    if (ReadTextFile(AssetPath("project.json"), text)) {
+      auto doc = nlohmann::json::parse(text, nullptr, false);
+      if (!doc.is_discarded() && doc.contains("layers") && doc["layers"].is_array())
+        for (size_t i = 0; i < doc["layers"].size() && i < n.size(); ++i)
+          if (doc["layers"][i].is_string() && !doc["layers"][i].get<std::string>().empty())
+            n[i] = doc["layers"][i].get<std::string>();
+    }
     return n;
   }();
   return names;

@@ -129,15 +129,16 @@ void LineRenderer::Draw(WorldDrawContext& ctx) {
     float d = 0;
     while (d < segLen) {
       float u0 = std::fmod((along[i] + d) / tile + offset, 1.0f);
+      // A cut that lands a hair short of a repeat is the start of the next one.
+      if (1 - u0 < 1e-4f) u0 = 0;
       float step = std::min(segLen - d, (1 - u0) * tile);
-      if (step <= 1e-6f) step = std::min(segLen - d, tile);
       float ta = d / segLen, tb = (d + step) / segLen;
       Vec2 a = Vec2::Lerp(screen[i], screen[i + 1], ta), b = Vec2::Lerp(screen[i], screen[i + 1], tb);
       float ha = half[i] + (half[i + 1] - half[i]) * ta, hb = half[i] + (half[i + 1] - half[i]) * tb;
       Color ca = LerpColor(colors[i], colors[i + 1], ta), cb = LerpColor(colors[i], colors[i + 1], tb);
       Vec2 dir = (b - a).Normalized();
       Vec2 nrm{-dir.y, dir.x};
-      float u1 = u0 + step / tile;
+      float u1 = std::min(u0 + step / tile, 1.0f);
       int base = static_cast<int>(item.vertices.size());
       item.vertices.push_back({a + nrm * ha, ca, {u0, 0}});
       item.vertices.push_back({b + nrm * hb, cb, {u1, 0}});

@@ -1,11 +1,7 @@
-// Hooks the user-interface layer into the presenter: drawing after the world, and typed text
-// for the focused input field.
-#include <map>
-#include <memory>
-
+// Plugs the user-interface layer into the presenter: canvases are drawn after the world with
+// the presenter's texture and text caches, and typed text goes to the focused input field.
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/ui_hook.h"
-#include "platform/render/renderer.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/ui_pass.h"
 
@@ -13,32 +9,19 @@ namespace tellomi {
 
 namespace {
 
-Renderer* g_owner = nullptr;
-std::unique_ptr<ui::UiPass>& Pass() {
-  static std::unique_ptr<ui::UiPass> pass;
-  return pass;
-}
-
-void ReleasePass() {
-  Pass().reset();
-  g_owner = nullptr;
-}
-
-void DrawUiWith(Scene& scene, Graphics& graphics) {
+void DrawCanvases(Scene& scene, Graphics& graphics) {
   if (!graphics.renderer || !graphics.textures || !graphics.texts) return;
-  // One pass per renderer; the presenter releases it before its renderer goes.
-  if (g_owner != graphics.renderer) {
-    Pass() = std::make_unique<ui::UiPass>(*graphics.renderer, *graphics.textures, *graphics.texts);
-    g_owner = graphics.renderer;
-  }
-  Pass()->Draw(scene);
+  ui::RendererUiAssets assets(*graphics.textures, *graphics.texts);
+  ui::DrawUi(scene, *graphics.renderer, assets);
 }
 
 void KeyToField(Key key) {
   ui::InputField* field = ui::InputField::FocusedField();
   if (!field) return;
-  if (key == Key::Backspace) field->Backspace();
-  if (key == Key::Enter) field->Submit();
+  if (key == Key::Backspace)
+    field->Backspace();
+  else if (key == Key::Enter)
+    field->Submit();
 }
 
 void TextToField(const std::string& utf8) {
@@ -46,7 +29,8 @@ void TextToField(const std::string& utf8) {
 }
 
 const bool kHooked = [] {
-  SetUiHooks(&DrawUiWith, &KeyToField, &TextToField, &ReleasePass);
+  // Holds nothing of the renderer between frames, so there is nothing to release.
+  SetUiHooks(&DrawCanvases, &KeyToField, &TextToField, nullptr);
   return true;
 }();
 

@@ -1,0 +1,140 @@
+// What one drawn frame of the presentation showcase costs at phone size (1080 x 1920) on the
+// software renderer: the scene's frame, the world, the interface, the flush and the present.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "platform/content/scene_io.h"
+#include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/core/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/ui_hook.h"
+#include "platform/input/input.h"
+#include "platform/render/renderer.h"
+#include "platform/render/text.h"
+#include "platform/render/texture_cache.h"
+#include "platform/scene/scene.h"
+#include "platform/view/camera.h"
+#include "platform/window/window.h"
+
+namespace tellomi {
+namespace {
+
+constexpr int kWidth = 1080;
+constexpr int kHeight = 1920;
+constexpr double kDt = 1.0 / 60.0;
+constexpr int kWarmUpFrames = 90;  // every texture and text made, the effects in full flow
+
+class Showcase {
+ public:
+  bool Open() {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("TELLOMI_SILENT_AUDIO", "1", 0);
+    WindowOptions wo;
+    wo.headless = true;
+    wo.width = kWidth;
+    wo.height = kHeight;
+    window_ = Window::Create(wo);
+    if (!window_) return false;
+    renderer_ = Renderer::Create(*window_);
+    if (!renderer_) return false;
+    textures_ = std::make_unique<TextureCache>(*renderer_);
+    rasterizer_ = std::make_unique<TextRasterizer>();
+    texts_ = std::make_unique<TextCache>(*renderer_, *rasterizer_);
+    graphics_ = {renderer_.get(), textures_.get(), rasterizer_.get(), texts_.get()};
+    SetActiveGraphics(&graphics_);
+    Screen().width = kWidth;
+    Screen().height = kHeight;
+    GameRandom().Seed(1);
+    scene_ = std::make_unique<Scene>();
+    scene_->AddSystem(std::make_unique<InputSystem>());
+    scene_->AddDefaultSystems();
+    try {
+      LoadScene(*scene_, "scenes/showcase.json");
+    } catch (const std::exception& e) {
+      LogError("{}", e.what());
+      return false;
+    }
+    for (int i = 0; i < kWarmUpFrames; ++i) Frame(true);
+    return true;
+  }
+
+  ~Showcase() {
+    scene_.reset();
+    ReleaseUiLayer();
+    SetActiveGraphics(nullptr);
+    texts_.reset();
+    rasterizer_.reset();
+    textures_.reset();
+    renderer_.reset();
+    window_.reset();
+  }
+
+  // The presenter's frame, with or without the scene's own update.
+  void Frame(bool update) {
+    if (update) scene_->RunFrame(kDt);
+    Camera* cam = Camera::Main();
+    renderer_->BeginFrame(cam ? cam->backgroundColor : Color::Black());
+    DrawWorld(*scene_, graphics_);
+    DrawUiLayer(*scene_, graphics_);
+    renderer_->Flush();
+    renderer_->EndFrame();
+  }
+
+  const FrameStats& Stats() const { return renderer_->LastFrameStats(); }
+
+ private:
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<TextureCache> textures_;
+  std::unique_ptr<TextRasterizer> rasterizer_;
+  std::unique_ptr<TextCache> texts_;
+  Graphics graphics_;
+  std::unique_ptr<Scene> scene_;
+};
+
+void Run(benchmark::State& state, bool update) {
+  Showcase showcase;
+  if (!showcase.Open()) {
+    state.SkipWithError("no headless renderer or no showcase scene");
+    return;
+  }
+  double calls = 0, items = 0, triangles = 0, ms = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    showcase.Frame(update);
+    ms +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    calls += showcase.Stats().drawCalls;
+    items += showcase.Stats().items;
+    triangles += showcase.Stats().triangles;
+  }
+  auto perFrame = [](double v) {
+    return benchmark::Counter(v, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["msPerFrame"] = perFrame(ms);
+  state.counters["drawCalls"] = perFrame(calls);
+  state.counters["items"] = perFrame(items);
+  state.counters["triangles"] = perFrame(triangles);
+}
+
+// RunFrame + DrawWorld + UI + Flush + EndFrame.
+void BM_ShowcaseFrame(benchmark::State& state) {
+  Run(state, true);
+}
+// The same frame drawn again without updating the scene: the drawing share of the cost.
+void BM_ShowcaseDrawOnly(benchmark::State& state) {
+  Run(state, false);
+}
+
+BENCHMARK(BM_ShowcaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowcaseDrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace tellomi

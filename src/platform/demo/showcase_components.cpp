@@ -1,0 +1,84 @@
+#include "platform/demo/showcase_components.h"
+
+#include <cmath>
+
+#include "platform/animation/animator.h"
+#include "platform/animation/tween.h"
+#include "platform/core/log.h"
+#include "platform/geometry/easing.h"
+#include "platform/graphics/renderers.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
+
+namespace tellomi {
+
+TELLOMI_REGISTER_COMPONENT(Spinner);
+TELLOMI_REGISTER_COMPONENT(TextureScroller);
+TELLOMI_REGISTER_COMPONENT(DemoPathMover);
+TELLOMI_REGISTER_COMPONENT(DemoButtonFx);
+
+void Spinner::Update() {
+  const Clock& clock = GetScene().GetClock();
+  float dt = unscaledTime ? clock.UnscaledDeltaTime() : clock.DeltaTime();
+  Transform& t = GetTransform();
+  // Wrapped so the angle keeps its precision in a long session.
+  t.SetLocalRotationZ(std::fmod(t.LocalRotationZ() + speed * dt, 360.0f));
+}
+
+void TextureScroller::Update() {
+  auto* line = GetComponent<LineRenderer>();
+  if (!line) return;
+  float dt = GetScene().GetClock().DeltaTime();
+  Vec2& o = line->textureOffset;
+  o = {std::fmod(o.x + speed.x * dt, 1.0f), std::fmod(o.y + speed.y * dt, 1.0f)};
+}
+
+void DemoPathMover::Start() {
+  if (points.empty() || duration <= 0) return;
+  PathOptions options;
+  options.closed = closed;
+  options.catmullRom = smooth;
+  options.orientToPath = orientToPath;
+  bool known = false;
+  Ease e = ParseEase(ease, &known);
+  if (!known) LogWarn("'{}': unknown ease '{}'", Object().Path(), ease);
+  TweenRunner::Of(GetScene())
+      .MovePath(&Object(), points, duration, options)
+      .SetEase(e)
+      .SetLoops(loops, yoyo ? LoopType::Yoyo : LoopType::Restart);
+}
+
+Animator* DemoButtonFx::Target() {
+  return animator ? animator : GetComponent<Animator>();
+}
+
+void DemoButtonFx::Start() {
+  if (autoPressInterval > 0) InvokeRepeating("Press", autoPressDelay, autoPressInterval);
+}
+
+void DemoButtonFx::Press() {
+  ++presses;
+  if (Animator* a = Target()) a->SetBool("Active", true);
+}
+
+bool DemoButtonFx::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "Press") {
+    Press();
+    return true;
+  }
+  if (method == "Sfx") {
+    ++sfxCount;
+    LogInfo("'{}': sfx {}", Object().Path(), arg.s.empty() ? "button" : arg.s);
+    return true;
+  }
+  if (method == "DoActive") {
+    ++activeCount;
+    LogInfo("'{}': active", Object().Path());
+    if (Animator* a = Target()) a->SetBool("Active", false);
+    return true;
+  }
+  return Component::Call(method, arg);
+}
+
+}  // namespace tellomi

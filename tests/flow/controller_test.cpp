@@ -83,8 +83,7 @@ const BackCase kBackCases[] = {
      [](FlowTest& t) {
        PlayFromLevelMenu(t, 1);
        t.App().GameToLevel();
-       t.App().homeController->PlayChallenge(GameMode::Time);
-       t.Frames(1);
+       t.PlayChallenge(GameMode::Time);
      },
      screen::game, screen::home},
     {"PauseReturnsToTheGame",
@@ -275,8 +274,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ChapterEndTest, ::testing::ValuesIn(kChapterEnds
 TEST_F(FlowTest, ComingSoonAfterTheLastLevelOfAChallengeMode) {
   Load();
   WriteInt(KeyOf(PrefId::CurrentLevel, GameMode::Time), 44);
-  App().homeController->PlayChallenge(GameMode::Time);
-  Frames(1);
+  PlayChallenge(GameMode::Time);
   ASSERT_EQ(Level().currentLevel, 45);
   ASSERT_EQ(App().current, screen::game);
   Finish(3);
@@ -294,8 +292,7 @@ TEST_F(FlowTest, ComingSoonAfterTheLastLevelOfAChallengeMode) {
 TEST_F(FlowTest, AChallengeModePlayedThroughOffersComingSoonInsteadOfALevel) {
   Load();
   WriteInt(KeyOf(PrefId::CurrentLevel, GameMode::Challenge), 35);
-  App().homeController->PlayChallenge(GameMode::Challenge);
-  Frames(1);
+  PlayChallenge(GameMode::Challenge);
   EXPECT_TRUE(Shown(App().notiComingSoon));
   EXPECT_EQ(App().notiComingSoon->mode, GameMode::Challenge);
   EXPECT_FALSE(Shown(App().gameController));

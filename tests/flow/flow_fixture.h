@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -95,22 +96,41 @@ class FlowTest : public ::testing::Test {
     SetActiveStore(nullptr);
   }
 
-  // Loads the main scene and runs its first frame. The scene's few maps are copied so that
-  // Normal levels 1..`normalMaps` and every challenge level have one.
-  void Load(int normalMaps = 13) {
+  // Loads the main scene and runs its first frame. The scene's maps are copied or dropped so
+  // that exactly Normal levels 1..`normalMaps` and every challenge level have one. The scene's
+  // own stage registers itself as it loads; unless `sceneStage`, the case steers the fake one.
+  void Load(int normalMaps = 13, bool sceneStage = false) {
     scene_ = std::make_unique<Scene>();
     scene_->AddSystem(std::make_unique<InputSystem>());
     LoadScene(*scene_, "scenes/main.json");
-    Pad("/Levels/Normal", normalMaps);
-    Pad("/Levels/Challenge", LevelRules::GetTotalLevel(GameMode::Challenge));
-    Pad("/Levels/Time", LevelRules::GetTotalLevel(GameMode::Time));
-    Pad("/Levels/Limit", LevelRules::GetTotalLevel(GameMode::Limit));
+    if (!sceneStage) SetStageHooks(&stage_);
+    Fit("/Levels/Normal", normalMaps);
+    Fit("/Levels/Challenge", LevelRules::GetTotalLevel(GameMode::Challenge));
+    Fit("/Levels/Time", LevelRules::GetTotalLevel(GameMode::Time));
+    Fit("/Levels/Limit", LevelRules::GetTotalLevel(GameMode::Limit));
     Frames(1);
   }
-  void Pad(const char* holderPath, int count) {
+  void Fit(const char* holderPath, int count) {
     GameObject* holder = scene_->FindPath(holderPath);
     for (int n = static_cast<int>(holder->ChildCount()) + 1; n <= count; ++n)
       CloneObject(holder->Child(0), holder, std::to_string(n));
+    for (auto n = static_cast<size_t>(count); n < holder->ChildCount(); ++n)
+      scene_->Destroy(holder->Child(n));
+  }
+  // Enough Normal levels stored to pass every challenge mode's threshold, as a player who may
+  // enter them would have.
+  void ReachChallenges() {
+    int most = 0;
+    for (PrefId key : {PrefId::HardestLevelUnlock, PrefId::TimeLevelUnlock,
+                       PrefId::LimitLevelUnlock})
+      most = std::max(most, ReadInt(KeyOf(key)));
+    WriteInt(KeyOf(PrefId::CurrentLevel, GameMode::Normal), most);
+  }
+  // A challenge mode's next level from the home screen's challenge entry.
+  void PlayChallenge(GameMode mode) {
+    ReachChallenges();
+    App().homeController->PlayChallenge(mode);
+    Frames(1);
   }
 
   Scene& S() { return *scene_; }

@@ -7,6 +7,9 @@ namespace {
 
 class LevelEndTest : public FlowTest {
  public:
+  // A pop-up closes with a short animation before it hides; this is a little more.
+  static constexpr double kCloseAnimation = 0.3;
+
   void StartLevelOne() {
     Load();
     PlayFromHome(1);
@@ -48,8 +51,9 @@ TEST_F(LevelEndTest, FewerStarsShowTheThreeStarOfferFirst) {
   EXPECT_EQ(App().get3StarPanel->star, 2);
   EXPECT_FALSE(Shown(App().winGamePanel));
   Run(App().get3StarPanel->time + 0.1);
-  EXPECT_FALSE(Shown(App().get3StarPanel));
   EXPECT_TRUE(Shown(App().winGamePanel)) << "the offer ran out: the earned stars stand";
+  Run(kCloseAnimation);
+  EXPECT_FALSE(Shown(App().get3StarPanel));
   EXPECT_TRUE(App().canBack);
   EXPECT_EQ(Prefs().GetStar(1, GameMode::Normal), 2);
   EXPECT_EQ(PrefInfo::GetCoin(), 10);
@@ -62,8 +66,9 @@ TEST_F(LevelEndTest, AWatchedOfferRaisesTheWinToThreeStars) {
   ASSERT_TRUE(Shown(App().get3StarPanel));
   GrantRewardedAds(true);
   App().OnClick3Star();
-  EXPECT_FALSE(Shown(App().get3StarPanel));
   EXPECT_TRUE(Shown(App().winGamePanel));
+  Run(kCloseAnimation);
+  EXPECT_FALSE(Shown(App().get3StarPanel));
   EXPECT_EQ(Level().star, 3);
   EXPECT_TRUE(App().activeCoinEffect);
   EXPECT_EQ(Prefs().GetStar(1, GameMode::Normal), 3);
@@ -215,7 +220,7 @@ TEST_P(ContinueOfferTest, TimedModeOffersAContinueBeforeGameOver) {
   const ContinueCase& c = GetParam();
   Load();
   ContinueMap* map = InstallContinueMap();
-  App().homeController->PlayChallenge(GameMode::Time);
+  PlayChallenge(GameMode::Time);
   Run(0.3);
   ASSERT_EQ(Level().levelMap, map);
   map->totalEarnedStar = 0;

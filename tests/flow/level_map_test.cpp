@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "flow_fixture.h"
+#include "level/gameplay_controller.h"
 
 namespace tellomi {
 namespace {
@@ -141,8 +142,23 @@ TEST_P(LevelCountTest, StarRule) {
 INSTANTIATE_TEST_SUITE_P(Table, LevelCountTest, ::testing::ValuesIn(kCounts),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Gives Normal level `level`'s template a moving crate and one more standing figure, so the
+// cases know what the working copy holds whatever the map's own content is. Returns the number
+// of figures the map should count: the designer's house figures and every standing one.
+int AddCrateAndFigure(FlowTest& t, int level) {
+  GameObject* map = t.S().FindPath("/Levels/Normal")->Child(static_cast<size_t>(level - 1));
+  GameObject* tmpl = map->Child(0);
+  t.S().CreateObject("Crate", tmpl->Find("Dynamic"));
+  GameObject* fixed = tmpl->Find("Static");
+  GameObject* humen = fixed->Find("Humen");
+  if (!humen) humen = t.S().CreateObject("Humen", fixed);
+  t.S().CreateObject("Human", humen);
+  return map->GetComponent<LevelMap>()->totalManInHouse + static_cast<int>(humen->ChildCount());
+}
+
 TEST_F(FlowTest, EachRunWorksOnAFreshCopyOfTheTemplate) {
   Load();
+  const int figures = AddCrateAndFigure(*this, 3);
   PlayFromHome(3);
   GameObject* mapObject = &Map().Object();
   GameObject* first = Map().content;
@@ -164,7 +180,7 @@ TEST_F(FlowTest, EachRunWorksOnAFreshCopyOfTheTemplate) {
   EXPECT_NE(second->Find("Dynamic/Crate"), nullptr) << "broken in the last run, whole again";
   EXPECT_EQ(mapObject->Find("map0"), nullptr) << "the last copy is gone";
   EXPECT_NE(Map().tempMap->Find("Dynamic/Crate"), nullptr);
-  EXPECT_EQ(Map().totalManInHouse, 6) << "standing figures are counted once, not per run";
+  EXPECT_EQ(Map().totalManInHouse, figures) << "standing figures are counted once, not per run";
 }
 
 TEST_F(FlowTest, StartingALevelFreezesGameTimeForAFifthOfARealSecond) {
@@ -189,8 +205,31 @@ TEST_F(FlowTest, HideLevelDropsTheCopyAndTheStage) {
   EXPECT_FALSE(stage_.shown);
 }
 
+TEST_F(FlowTest, TheScenesOwnStageComesWithEachLevelAndGoesWithIt) {
+  Load(13, /*sceneStage=*/true);
+  GameplayController* stage = GameplayController::Instance();
+  ASSERT_NE(stage, nullptr);
+  ASSERT_EQ(&Stage(), static_cast<StageHooks*>(stage));
+  Run(1.1);  // past the start's coin message
+  PlayFromHome(1);
+  EXPECT_TRUE(stage->Object().ActiveInHierarchy());
+  Run(0.3);
+  Finish(3);
+  ASSERT_TRUE(Shown(App().winGamePanel));
+  EXPECT_FALSE(stage->Object().ActiveSelf()) << "hidden behind the win panel";
+  App().winGamePanel->OnNextLevelButton();
+  Frames(1);
+  ASSERT_EQ(Level().currentLevel, 2);
+  EXPECT_TRUE(stage->Object().ActiveInHierarchy());
+  Run(0.3);
+  Back();
+  EXPECT_EQ(App().current, screen::home);
+  EXPECT_FALSE(stage->Object().ActiveSelf()) << "hidden when the level is left";
+}
+
 TEST_F(FlowTest, SnapshotRestoresTheWorkingCopyWithoutDuplicates) {
   Load();
+  AddCrateAndFigure(*this, 3);
   PlayFromHome(3);
   Map().MakeClone();
   ASSERT_NE(Map().cloneMap, nullptr);

@@ -71,13 +71,13 @@ class Controller final : public Component, public SingleInstance<Controller> {
   // Minutes (one and three days); nothing reads them.
   static constexpr int remindPlayTime = 1440;
   static constexpr int remindPlayTime2 = 4320;
-  static constexpr const char* storeLink =
-      "https://play.google.com/store/apps/details?id=com.tellomi.rescue";
-  static constexpr const char* storeLink_IOS = "https://apps.apple.com/app/id0000000000";
-  static constexpr const char* storeDeveloperLink =
-      "https://play.google.com/store/apps/dev?id=tellomi";
-  static constexpr const char* storeDeveloper_IOS = "https://apps.apple.com/developer/tellomi";
-  static constexpr const char* fanpageLink = "https://tellomi.example/community";
+  // Store and social page addresses are settings with no built-in value: nothing here may
+  // reach off the machine until a build sets them.
+  static constexpr const char* storeLink = "";
+  static constexpr const char* storeLink_IOS = "";
+  static constexpr const char* storeDeveloperLink = "";
+  static constexpr const char* storeDeveloper_IOS = "";
+  static constexpr const char* fanpageLink = "";
   static constexpr int versionCode = 1;
   static constexpr bool TEST_MODE = false;
 

@@ -1,5 +1,6 @@
 #include "screens/game_over_panels.h"
 
+#include <string>
 #include <utility>
 
 #include "flow/controller.h"
@@ -9,9 +10,13 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "progress/pref_info.h"
 #include "progress/prefs.h"
 #include "screens/game_ui.h"
+#include "screens/screen_services.h"
+#include "services/master_control.h"
 
 namespace tellomi {
 
@@ -19,22 +24,39 @@ TELLOMI_REGISTER_COMPONENT(GameOverPanel);
 TELLOMI_REGISTER_COMPONENT(ContinuePanel);
 TELLOMI_REGISTER_COMPONENT(Get3StarController);
 
+// --- GameOverPanel ---
+
+void GameOverPanel::Fields(FieldVisitor& v) {
+  v("replayButton", replayButton);
+  v("skipButton", skipButton);
+  v("levelText", levelText);
+  v("last", last);
+}
+
 bool GameOverPanel::Call(std::string_view method, const MessageArg& arg) {
   if (method == "OnClickReplayButton") return OnClickReplayButton(), true;
   if (method == "OnClickSkipButton") return OnClickSkipButton(), true;
-  return Component::Call(method, arg);
+  if (method == "OnRewardedSkip") return OnRewardedSkip(), true;
+  if (method == "Hide") return Hide(), true;
+  return Panel::Call(method, arg);
+}
+
+void GameOverPanel::Awake() {
+  if (!ClaimInstance()) LogWarn("GameOverPanel: a second one was created; the first stays");
+}
+
+void GameOverPanel::OnDestroy() {
+  ReleaseInstance();
 }
 
 void GameOverPanel::Active() {
-  LogInfo("game over panel");
   Controller* app = Controller::Instance();
   if (app) app->current = screen::gameover;
+  const GameController* level = GameController::Instance();
+  if (levelText) levelText->text = "Level " + std::to_string(level ? level->currentLevel : 0);
   Object().SetActive(true);
   if (app && app->gameUI) app->gameUI->Hide();
-}
-
-void GameOverPanel::Hide() {
-  Object().SetActive(false);
+  screen_services::ShowPromotion("end", Prefs().GetCurrentLevel(GameMode::Normal));
 }
 
 void GameOverPanel::OnClickReplayButton() {
@@ -43,8 +65,8 @@ void GameOverPanel::OnClickReplayButton() {
 }
 
 void GameOverPanel::OnClickSkipButton() {
-  flow_services::ShowRewardedAd([this](bool granted) {
-    if (granted) OnRewardedSkip();
+  ads::ShowRewardedAd([](bool rewarded) {
+    if (GameOverPanel* panel = Instance(); rewarded && panel) panel->OnRewardedSkip();
   });
 }
 
@@ -63,7 +85,11 @@ void GameOverPanel::OnRewardedSkip() {
   Hide();
 }
 
+// --- ContinuePanel ---
+
 void ContinuePanel::Fields(FieldVisitor& v) {
+  v("progressImg", progressImg);
+  v("noBtn", noBtn);
   v("timer", timer);
   v("active", active);
 }
@@ -71,16 +97,15 @@ void ContinuePanel::Fields(FieldVisitor& v) {
 bool ContinuePanel::Call(std::string_view method, const MessageArg& arg) {
   if (method == "Continue") return Continue(), true;
   if (method == "NoThankClick") return NoThankClick(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
-  return Component::Call(method, arg);
+  return PanelInterface::Call(method, arg);
 }
 
 void ContinuePanel::SetUp(std::function<void(bool)> callback) {
-  LogInfo("continue offer");
   active = true;
   callback_ = std::move(callback);
   timer = kOfferSeconds;
-  Object().SetActive(true);
+  if (noBtn) noBtn->SetActive(false);
+  Active();
 }
 
 void ContinuePanel::Update() {
@@ -92,10 +117,11 @@ void ContinuePanel::Update() {
     return;
   }
   timer -= GetScene().GetClock().DeltaTime();
+  if (progressImg) progressImg->fillAmount = timer / kOfferSeconds;
+  if (timer > kNoThanksAfter && noBtn && !noBtn->ActiveSelf()) noBtn->SetActive(true);
 }
 
 void ContinuePanel::Answer(bool continued) {
-  // Exactly one answer per offer.
   auto callback = std::move(callback_);
   callback_ = nullptr;
   if (callback) callback(continued);
@@ -104,8 +130,8 @@ void ContinuePanel::Answer(bool continued) {
 void ContinuePanel::Continue() {
   active = false;
   flow_services::LogEvent("continue_reward_click");
-  flow_services::ShowRewardedAd([this](bool granted) {
-    if (granted) {
+  ads::ShowRewardedAd([this](bool rewarded) {
+    if (rewarded) {
       Answer(true);
       active = false;
       ClosePanel();
@@ -125,34 +151,49 @@ void ContinuePanel::ClosePanel() {
   Object().SetActive(false);
 }
 
+// --- Get3StarController ---
+
 void Get3StarController::Fields(FieldVisitor& v) {
   v("star", star);
+  v("subText", subText);
+  v("listStar", listStar);
   v("isCountDown", isCountDown);
   v("time", time);
   v("timing", timing);
+  v("progressImg", progressImg);
   v("success", success);
 }
 
 bool Get3StarController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "ClosePanel") return ClosePanel(), true;
   if (method == "OnClickBackBtn") return OnClickBackBtn(), true;
-  if (method == "Deactive") return Deactive(), true;
-  return Component::Call(method, arg);
+  if (method == "OnClick3Star") {
+    // The watch button: the app controller runs the advertisement and the reward.
+    if (Controller* app = Controller::Instance()) app->OnClick3Star();
+    return true;
+  }
+  return PanelInterface::Call(method, arg);
 }
 
 void Get3StarController::Active() {
-  LogInfo("three-star offer for {} stars", star);
+  if (subText)
+    subText->text =
+        "You only get " + std::to_string(star) + " stars\nWatch a video to get 3 stars now!";
+  for (size_t i = 0; i < listStar.size(); ++i)
+    if (listStar[i]) listStar[i]->SetActive(static_cast<int>(i) < star);
   success = false;
   isCountDown = true;
   timing = time;
-  Object().SetActive(true);
+  closing_ = false;
+  if (progressImg) progressImg->fillAmount = 1;
+  PanelInterface::Active();
   if (Controller* app = Controller::Instance()) app->canBack = false;
-  flow_services::SetInterstitialTimer(20);
+  ads::SetInterstitialTimer(20);
 }
 
 void Get3StarController::FixedUpdate() {
   if (!isCountDown) return;
-  timing -= 0.02f;
+  timing -= kStep;
+  if (progressImg) progressImg->fillAmount = time > 0 ? timing / time : 0.0f;
   if (timing < 0) {
     isCountDown = false;
     success = false;
@@ -166,10 +207,13 @@ void Get3StarController::OnClickBackBtn() {
 }
 
 void Get3StarController::Deactive() {
+  if (closing_) return;
+  closing_ = true;
   isCountDown = false;
+  for (GameObject* s : listStar)
+    if (s) s->SetActive(false);
+  PanelInterface::Deactive();
   if (GameController* level = GameController::Instance()) level->DisplayWinGame();
-  // No closing animation yet: close at once.
-  ClosePanel();
 }
 
 void Get3StarController::ClosePanel() {

@@ -1,41 +1,172 @@
 #include "screens/game_ui.h"
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "figures/human_controller.h"
 #include "flow/controller.h"
+#include "flow/flow_services.h"
 #include "level/game_controller.h"
 #include "level/level_map.h"
+#include "platform/animation/animator.h"
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/grid_layout.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
 #include "presentation/sound_manager.h"
+#include "progress/pref_values.h"
+#include "progress/prefs.h"
+#include "services/master_control.h"
 
 namespace tellomi {
 
 TELLOMI_REGISTER_COMPONENT(GameUI);
-TELLOMI_REGISTER_COMPONENT(PausePanel);
+TELLOMI_REGISTER_COMPONENT(FastForwardControl);
+
+namespace {
+
+void SetText(ui::Text* label, std::string text) {
+  if (label) label->text = std::move(text);
+}
+
+void SetShown(GameObject* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+
+// Finds the length of one list field of a component by its declared name.
+class ListLengthProbe final : public FieldVisitor {
+ public:
+  explicit ListLengthProbe(std::string_view name) : name_(name) {}
+  int length = -1;
+
+  void Visit(std::string_view, bool&) override {}
+  void Visit(std::string_view, int&) override {}
+  void Visit(std::string_view, float&) override {}
+  void Visit(std::string_view, std::string&) override {}
+  void Visit(std::string_view, Vec2&) override {}
+  void Visit(std::string_view, Vec3&) override {}
+  void Visit(std::string_view, Color&) override {}
+  void VisitObject(std::string_view, const ObjectLinkSlot&) override {}
+  void VisitComponent(std::string_view, const ComponentLinkSlot&) override {}
+  void VisitList(std::string_view name, ListAdapter& list) override {
+    if (name == name_) length = static_cast<int>(list.Size());
+  }
+  void VisitStruct(std::string_view, const std::function<void()>&) override {}
+
+ private:
+  std::string_view name_;
+};
+
+}  // namespace
+
+int TotalRoundsOf(LevelMap& map) {
+  ListLengthProbe probe("targetManCounts");
+  map.Fields(probe);
+  return probe.length < 0 ? 1 : probe.length + 1;
+}
 
 void GameUI::Fields(FieldVisitor& v) {
-  v("targetCurrent", targetCurrent);
-  v("targetTotal", targetTotal);
+  v("levelText", levelText);
+  v("levelSub", levelSub);
+  v("premiumImg", premiumImg);
+  v("targetText", targetText);
+  v("targetText2", targetText2);
+  v("targetAni", targetAni);
+  v("levelMarks", levelMarks);
+  v("levelMarkHolder", levelMarkHolder);
+  v("progressBar", progressBar);
   v("currentChallengeRound", currentChallengeRound);
+  v("currentTotalRound", currentTotalRound);
+  v("red", red);
+  v("black", black);
+  v("roundObj", roundObj);
+  v("lockSprite", lockSprite);
+  v("unlockSprite", unlockSprite);
+  v("timeObj", timeObj);
+  v("startTimerObj", startTimerObj);
+  v("replayBtn", replayBtn);
+  v("timeImg", timeImg);
+  v("timeColors", timeColors);
+  v("startTimerText", startTimerText);
+  v("timerText", timerText);
+  v("adPanel", adPanel);
 }
 
 bool GameUI::Call(std::string_view method, const MessageArg& arg) {
   if (method == "Active") return Active(), true;
   if (method == "Deactive") return Deactive(), true;
+  if (method == "Show") return Show(), true;
+  if (method == "Hide") return Hide(), true;
+  if (method == "Clean") return Clean(), true;
+  if (method == "SkipLevelIngame") return SkipLevelIngame(), true;
+  if (method == "OnRewardedSkip") return OnRewardedSkip(), true;
+  if (method == "FastForward") return FastForward(), true;
+  if (method == "SetNormalSpeed") return SetNormalSpeed(), true;
   return Component::Call(method, arg);
 }
 
+void GameUI::Awake() {
+  if (!ClaimInstance()) LogWarn("GameUI: a second HUD was created; the first stays");
+}
+
+void GameUI::OnDestroy() {
+  ReleaseInstance();
+}
+
 void GameUI::SetUp(const LevelDataPtr& data) {
-  LogInfo("HUD for {} level {}", ModeName(data ? data->mode : GameMode::Normal),
-          data ? data->level : 0);
-  if (Controller* app = Controller::Instance()) app->current = screen::game;
+  Controller* app = Controller::Instance();
+  if (app) app->current = screen::game;
   levelData = data ? data : LevelData::None();
   const GameController* level = GameController::Instance();
-  UpdateTarget(0, level && level->levelMap ? level->levelMap->totalManRequire : 0);
+  LevelMap* map = level ? level->levelMap : nullptr;
+
+  SetText(levelText, "LEVEL " + std::to_string(levelData->level));
+  SetText(levelSub, map ? map->levelSub : std::string());
+  UpdateTarget(0, map ? map->totalManRequire : 0);
+  const int chapter = app ? app->currentChapter : 0;
+  SetShown(premiumImg, ReadInt(KeyOf(PrefId::ChapterPremium, chapter)) == 1);
+
+  SetShown(startTimerObj, false);
+  SetShown(timeObj, false);
+  SetShown(roundObj, levelData->mode == GameMode::Challenge);
+  SetShown(replayBtn, true);
+  switch (levelData->mode) {
+    case GameMode::Challenge: {
+      const int rounds = map ? TotalRoundsOf(*map) : 1;
+      currentTotalRound = rounds;
+      ShowDots(rounds);
+      currentChallengeRound = 0;
+      UpdateRound(0);
+      break;
+    }
+    case GameMode::Time:
+      SetShown(replayBtn, false);
+      break;
+    case GameMode::Limit:
+      SetShown(timeObj, true);
+      break;
+    case GameMode::Normal:
+      break;
+  }
+}
+
+float GameUI::DotSpacing(int rounds) {
+  if (rounds <= 1) return 0;
+  return (kDotSpreadWidth - (kDotWidth * rounds - 2 * kDotWidth)) / static_cast<float>(rounds - 1);
+}
+
+void GameUI::ShowDots(int rounds) {
+  for (size_t i = 0; i < levelMarks.size(); ++i)
+    if (levelMarks[i]) levelMarks[i]->Object().SetActive(static_cast<int>(i) < rounds);
+  if (levelMarkHolder) levelMarkHolder->spacing.x = DotSpacing(rounds);
 }
 
 void GameUI::Active() {
+  // The background's event decoration has no service yet; nothing to turn off.
   Object().SetActive(true);
 }
 
@@ -43,75 +174,181 @@ void GameUI::Deactive() {
   Object().SetActive(false);
 }
 
+void GameUI::Show() {
+  Active();
+  if (Object().ActiveInHierarchy()) StartSequence(Opening());
+}
+
+Sequence GameUI::Opening() {
+  co_await NextFrame{};
+  if (targetAni) targetAni->Play("board_text_ani");
+}
+
 void GameUI::Clean() {
   if (GameController* level = GameController::Instance()) level->canDrag = true;
 }
 
 void GameUI::UpdateTarget(int current, int total) {
-  targetCurrent = current;
-  targetTotal = total;
+  const std::string text = std::to_string(current) + "/" + std::to_string(total);
+  SetText(targetText2, text);
+  SetText(targetText, text);
+  if (targetAni && targetAni->Controller()) targetAni->Play("board_text_ani");
 }
 
 void GameUI::UpdateRound(int currentRound) {
   currentChallengeRound = currentRound;
   LogInfo("UPDATE ROUND {}", currentRound);
-}
-
-bool PausePanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickContinueButton") return OnClickContinueButton(), true;
-  if (method == "ReturnGame") return ReturnGame(), true;
-  if (method == "MoveToHome") return MoveToHome(), true;
-  return Component::Call(method, arg);
-}
-
-void PausePanel::Active() {
-  LogInfo("pause");
-  Controller* app = Controller::Instance();
-  if (app) app->current = screen::pause;
-  Object().SetActive(true);
-  if (app && app->gameUI) app->gameUI->Hide();
-}
-
-void PausePanel::OnClickContinueButton() {
-  if (SoundManager* sound = SoundManager::Instance()) {
-    sound->SetMusicForPlay();
-    sound->ButtonSfx();
+  const int r = currentRound;
+  if (r >= 0 && r < static_cast<int>(levelMarks.size()) && levelMarks[size_t(r)]) {
+    ui::Image* dot = levelMarks[size_t(r)];
+    if (Object().ActiveInHierarchy()) {
+      StartSequence(DotSequence(dot, r + 1));
+    } else {
+      dot->color = red;
+      // One round has no distance to cover: the bar stays empty.
+      if (progressBar)
+        progressBar->fillAmount =
+            currentTotalRound > 1 ? static_cast<float>(r) / (currentTotalRound - 1) : 0.0f;
+    }
   }
-  ReturnGame();
+  for (int i = r + 1; i < currentTotalRound && i < static_cast<int>(levelMarks.size()); ++i)
+    if (levelMarks[size_t(i)]) levelMarks[size_t(i)]->sprite = lockSprite;
 }
 
-void PausePanel::ReturnGame() {
-  GetScene().GetClock().SetTimeScale(1);
-  if (Controller* app = Controller::Instance(); app && app->gameUI) app->gameUI->Show();
-  Deactive();
-}
-
-void PausePanel::MoveToHome() {
-  Controller* app = Controller::Instance();
-  if (GameController* level = GameController::Instance()) {
-    level->StopCorou();
-    level->ResetGame();
-    if (level->levelMap) level->levelMap->HideLevel();
+Sequence GameUI::DotSequence(ui::Image* dot, int round) {
+  dot->sprite = lockSprite;
+  const float target =
+      currentTotalRound > 1 ? static_cast<float>(round - 1) / (currentTotalRound - 1) : 0.0f;
+  const float start = progressBar ? progressBar->fillAmount : 0.0f;
+  float t = 0;
+  while (t < 1) {
+    if (progressBar) progressBar->fillAmount = start + t * (target - start);
+    t += 3 * GetScene().GetClock().UnscaledDeltaTime();
+    co_await NextFrame{};
   }
-  if (app) app->PrepareHome(false);
-  GetScene().GetClock().SetTimeScale(1);
-  Deactive();
+  if (progressBar) progressBar->fillAmount = target;
+  dot->sprite = unlockSprite;
 }
 
-void PausePanel::Hide() {
-  GetScene().GetClock().SetTimeScale(1);
-  Deactive();
+void GameUI::StartCountDown(std::function<void(bool)> action) {
+  if (!Object().ActiveInHierarchy()) {
+    LogWarn("GameUI: the start countdown needs the HUD showing");
+    return;
+  }
+  StartSequence(CountDown(std::move(action)));
 }
 
-void PausePanel::Close() {
-  LogInfo("Close");
-  GetScene().GetClock().SetTimeScale(1);
+Sequence GameUI::CountDown(std::function<void(bool)> action) {
+  co_await NextFrame{};
+  const bool replay =
+      previousData && previousData->level != 0 && levelData && previousData->Equals(*levelData);
+  if (replay) {
+    if (action) action(false);
+  } else {
+    previousData = levelData;
+    SetShown(startTimerObj, true);
+    for (float t = 3; t > 0;) {
+      t -= 1;
+      SetText(startTimerText, std::to_string(static_cast<int>(t)));
+      co_await WaitSeconds{1};
+    }
+    SetShown(startTimerObj, false);
+    if (action) action(false);
+  }
+  if (!timeObj) co_return;
+  timeObj->SetActive(true);
+  Transform& tr = timeObj->GetTransform();
+  tr.SetLocalScale({0, 0, 1});
+  while (tr.LocalScale().x < 0.99f) {
+    const float s = tr.LocalScale().x + 0.24f * (1 - tr.LocalScale().x);
+    tr.SetLocalScale({s, s, 1});
+    co_await NextFrame{};
+  }
+  tr.SetLocalScale({1, 1, 1});
 }
 
-void PausePanel::Deactive() {
-  if (Controller* app = Controller::Instance()) app->isPausing = false;
-  if (SoundManager* sound = SoundManager::Instance()) sound->ContinueSound();
-  Object().SetActive(false);
+int GameUI::TimeColorIndex(float time) {
+  // Float arithmetic on purpose: 0.76 must count as above three quarters.
+  const float percent = time * 100.0f;
+  const int k = static_cast<int>(percent - 1.0f) / 25;
+  return std::clamp(3 - k, 0, 3);
+}
+
+void GameUI::SetMeter(float time) {
+  if (!timeImg) return;
+  timeImg->fillAmount = time;
+  const int index = TimeColorIndex(time);
+  if (index < static_cast<int>(timeColors.size())) timeImg->color = timeColors[size_t(index)];
+}
+
+void GameUI::SetTimer(int second, float time) {
+  SetText(timerText, std::to_string(second));
+  SetMeter(time);
+}
+
+void GameUI::SetLength(float meter, float time) {
+  SetText(timerText, std::to_string(static_cast<int>(meter * 4)) + "m");
+  SetMeter(time);
+}
+
+void GameUI::SkipLevelIngame() {
+  GameController* level = GameController::Instance();
+  if (!level || level->isWaiting) return;
+  level->isWaiting = true;
+  if (SoundManager* sound = SoundManager::Instance()) sound->StopSFX();
+  const Controller* app = Controller::Instance();
+  if (app && app->isTest) {
+    OnRewardedSkip();
+    return;
+  }
+  ads::ShowRewardedAd([](bool rewarded) {
+    GameUI* hud = GameUI::Instance();
+    if (rewarded && hud) {
+      hud->OnRewardedSkip();
+    } else if (GameController* lc = GameController::Instance()) {
+      lc->isWaiting = false;
+    }
+  });
+}
+
+void GameUI::OnRewardedSkip() {
+  Controller* app = Controller::Instance();
+  GameController* level = GameController::Instance();
+  if (app) app->SetRewardUser();
+  if (!level) return;
+  const int number = level->currentLevel;
+  const GameMode mode =
+      level->selectedLevelData ? level->selectedLevelData->mode : GameMode::Normal;
+  Prefs().SaveStateLevel(number, PrefInfo1::kLevelSkipped);
+  Prefs().SetTotalSkipLevel(1);
+  Prefs().SetCurrentLevel(number, mode);
+  level->StopCorou();
+  level->isWaiting = false;
+  flow_services::LogEvent("skip_level_" + Controller::convertLv(number));
+  if (app) app->NextLevel();
+}
+
+void GameUI::FastForward() {
+  if (HumanController* crowd = HumanController::Instance())
+    crowd->speed = HumanController::kFastSpeed;
+}
+
+void GameUI::SetNormalSpeed() {
+  if (HumanController* crowd = HumanController::Instance())
+    crowd->speed = HumanController::kDefaultSpeed;
+}
+
+void FastForwardControl::OnPointerDown(const PointerEvent&) {
+  if (GameUI* hud = GameUI::Instance()) hud->FastForward();
+}
+
+void FastForwardControl::OnPointerUp(const PointerEvent&) {
+  if (GameUI* hud = GameUI::Instance()) hud->SetNormalSpeed();
+}
+
+void FastForwardControl::OnDisable() {
+  // A hold cut short by the HUD hiding must not leave the figures fast.
+  if (GameUI* hud = GameUI::Instance()) hud->SetNormalSpeed();
 }
 
 }  // namespace tellomi

@@ -1,0 +1,28 @@
+#include "screens/screen_services.h"
+
+#include <set>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/scene/game_object.h"
+
+namespace tellomi::screen_services {
+
+namespace {
+
+void Once(const std::string& what) {
+  static std::set<std::string> told;
+  if (told.insert(what).second) LogInfo("{}: no service yet", what);
+}
+
+}  // namespace
+
+void ShowPromotion(std::string_view place, int /*level*/) {
+  Once("promotion " + std::string(place));
+}
+
+void StarParticle(GameObject& /*star*/) {
+  Once("star particle");
+}
+
+}  // namespace tellomi::screen_services

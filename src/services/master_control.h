@@ -1,0 +1,80 @@
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "platform/scene/component.h"
+#include "platform/scene/single_instance.h"
+
+namespace tellomi {
+
+// The one door to advertisements and the connectivity check. No advertisement network is
+// wired in yet: a stand-in answers rewarded requests as `rewardedAnswer` says, which the
+// driver's "rewardedAd" step steers, and the connectivity check answers `networkReachable`
+// (the "internet" step). Nothing here leaves the machine.
+class MasterControl final : public Component, public SingleInstance<MasterControl> {
+ public:
+  // What a rewarded request gets from the stand-in network.
+  enum class RewardedAnswer {
+    Unavailable = 0,  // no video loads: the no-advertisement dialog, then false
+    Granted = 1,      // a video is watched to the end: true on the next frame
+    Skipped = 2,      // the player closes the video early: false on the next frame
+  };
+
+  // Seconds a rewarded request waits for a video before it gives up.
+  static constexpr float kRewardedWait = 0.5f;
+  // A new rewarded request is refused this long after a video started.
+  static constexpr float kRewardedGap = 5;
+
+  RewardedAnswer rewardedAnswer = RewardedAnswer::Unavailable;
+  bool networkReachable = true;
+  // Read by the rewarded fallback; a failed check clears it.
+  bool isConnected = true;
+  float interstitialTimer = 0;
+  float delayRewardTimer = 0;
+  bool showReward = false;
+  float rewardedAdWaitTime = 0;
+
+  void Fields(FieldVisitor& v) override;
+  bool Call(std::string_view method, const MessageArg& arg) override;
+  void Awake() override;
+  void OnDestroy() override;
+  void Update() override;
+
+  // The callback hears true once a video was watched to the end, false when none could be had.
+  void ShowRewardedAd(std::function<void(bool)> rewardCallBack);
+  void OnRewardedAd();
+  void OnFail();
+  // Reports whether the network answers; with useWaitingUI the please-wait cover may show, and
+  // hiding it is the action's business.
+  void CheckInternet(std::function<void(bool)> action, bool useWaitingUI);
+  void CheckInternet();
+  void SetInterstitialTimer(float seconds) { interstitialTimer = seconds; }
+  bool CanPlayInterstitialAd() const { return interstitialTimer <= 0; }
+
+  // The rewarded request as the screens make it: the connectivity check first, the please-wait
+  // cover hidden again, no connection shows the no-advertisement dialog, else the video.
+  void CheckedRewardedAd(std::function<void(bool)> rewardCallBack);
+
+  // The no-advertisement dialog of the app controller.
+  static void ShowNoAdsDialog();
+  static void HidePleaseWait();
+
+ private:
+  Sequence AnswerNextFrame(bool granted);
+  Sequence Check(std::function<void(bool)> action);
+
+  std::function<void(bool)> rewardCallBack_;
+};
+
+namespace ads {
+// Rewarded requests go through the flow's service slot, which MasterControl fills when it is
+// created (not granted while the slot is empty); the other calls go to MasterControl, and a
+// connectivity check without it reports no connection.
+void ShowRewardedAd(std::function<void(bool)> rewardCallBack);
+void CheckedRewardedAd(std::function<void(bool)> rewardCallBack);
+void CheckInternet(std::function<void(bool)> action, bool useWaitingUI);
+void SetInterstitialTimer(float seconds);
+}  // namespace ads
+
+}  // namespace tellomi

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/scene/component.h"
+#include "rope/rope_controller.h"
 
 namespace tellomi {
 
-class RopeController;
 
 // A level object the rope bends around. Every contact that begins with its collider goes to the
 // rope unchanged; the rope decides whether it makes a bend (only circle colliders do). Obstacles

@@ -18,6 +18,7 @@
 #include "progress/prefs.h"
 #include "screens/chapter_notices.h"
 #include "screens/home_controller.h"
+#include "screens/menu_helpers.h"
 
 namespace tellomi {
 
@@ -29,20 +30,7 @@ TELLOMI_REGISTER_COMPONENT(ModeButtonManager);
 
 namespace {
 
-constexpr int kPerChapter = LevelRules::kLevelsPerChapter;
-constexpr int kStarsPerChapter = 3 * kPerChapter;
-
-void SetActive(GameObject* object, bool on) {
-  if (object) object->SetActive(on);
-}
-
-void SetText(ui::Text* label, const std::string& text) {
-  if (label) label->text = text;
-}
-
-std::string Ratio(int a, int b) {
-  return std::to_string(a) + "/" + std::to_string(b);
-}
+using namespace menu_helpers;
 
 bool TestSwitch() {
   const Controller* app = Controller::Instance();

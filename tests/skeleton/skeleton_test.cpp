@@ -87,10 +87,10 @@ TEST(Skeleton, ShapesTessellate) {
   const DrawList& dl = sk.BuildDrawList();
   ASSERT_EQ(dl.primitives.size(), 5u);
   const Counts expected[] = {
-      {18, 16 * 3},      // a capsule: two 9-point half circles, one fan
+      {16, 14 * 3},      // a capsule: a quad and a 6-piece fan round each end
       {20, 18 * 3},      // a 20-gon
       {4, 2 * 3},        // a square, triangulated once on load
-      {36, 2 * 16 * 3},  // two segments, a capsule each
+      {32, 2 * 14 * 3},  // two segments, a capsule each
       {4, 2 * 3},        // an image quad
   };
   for (size_t i = 0; i < 5; ++i) {
@@ -140,7 +140,12 @@ TEST(Skeleton, OutlineGroupsDrawAllOutlinesFirst) {
                                                       {1, false}, {2, true}, {2, false}};
   EXPECT_EQ(order, expected);
   // Outlines are wider by the outline on each side.
-  EXPECT_GT(dl.PointsOf(dl.primitives[0])[0].Length(), dl.PointsOf(dl.primitives[2])[0].Length());
+  auto reach = [&](const DrawPrimitive& p) {
+    float r = 0;
+    for (Vec2 v : dl.PointsOf(p)) r = std::max(r, v.Length());
+    return r;
+  };
+  EXPECT_GT(reach(dl.primitives[0]), reach(dl.primitives[2]));
 }
 
 TEST(Skeleton, TintAndTransparentSlots) {

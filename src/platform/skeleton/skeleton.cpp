@@ -9,7 +9,7 @@ namespace tellomi {
 
 namespace {
 
-constexpr int kCapSegments = 8;  // half circle at each end of a line
+constexpr int kCapSegments = 6;  // half circle at each end of a line: smooth at phone size
 constexpr int kCircleSegments = 20;
 
 struct UnitTables {
@@ -149,21 +149,37 @@ void Fan(std::vector<uint16_t>& indices, uint32_t base, uint32_t first, uint32_t
   }
 }
 
-void AppendCapsule(std::vector<Vec2>& pts, Vec2 p0, Vec2 p1, float radius) {
+// A capsule as a body quad plus a fan round each end's centre: no long slivers, which software
+// rasterisers pay for by their bounding boxes. Indices are relative to `base`.
+void AppendCapsule(std::vector<Vec2>& pts, std::vector<uint16_t>& indices, uint32_t base,
+                   Vec2 p0, Vec2 p1, float radius) {
   Vec2 dir = p1 - p0;
   const float len = dir.Length();
   dir = len > 1e-6f ? dir / len : Vec2{1, 0};
   const Vec2 n{-dir.y, dir.x};
+  const auto o = uint16_t(uint32_t(pts.size()) - base);
+  constexpr uint16_t kArc = kCapSegments + 1;
+  const uint16_t c1 = o, a1 = uint16_t(o + 1), c0 = uint16_t(o + 1 + kArc),
+                 a0 = uint16_t(o + 2 + kArc);
+  pts.push_back(p1);
   for (const Vec2& u : Tables().cap) pts.push_back(p1 + (dir * u.x + n * u.y) * radius);
+  pts.push_back(p0);
   for (const Vec2& u : Tables().cap) pts.push_back(p0 - (dir * u.x + n * u.y) * radius);
+  for (uint16_t i = 0; i < kCapSegments; ++i) {
+    for (uint16_t v : {c1, uint16_t(a1 + i), uint16_t(a1 + i + 1)}) indices.push_back(v);
+    for (uint16_t v : {c0, uint16_t(a0 + i), uint16_t(a0 + i + 1)}) indices.push_back(v);
+  }
+  // The arcs run p1-n..p1+n and p0+n..p0-n.
+  const uint16_t quad[] = {a1, uint16_t(a1 + kCapSegments), a0,
+                           a1, a0, uint16_t(a0 + kCapSegments)};
+  indices.insert(indices.end(), std::begin(quad), std::end(quad));
 }
 
 }  // namespace
 
 void Skeleton::EmitCapsule(Vec2 p0, Vec2 p1, float radius, Color color, int slot) {
   DrawPrimitive& p = Begin(DrawKind::Triangles, color, slot);
-  AppendCapsule(draw_.points, p0, p1, radius);
-  Fan(draw_.indices, p.firstPoint, p.firstPoint, uint32_t(draw_.points.size()) - p.firstPoint);
+  AppendCapsule(draw_.points, draw_.indices, p.firstPoint, p0, p1, radius);
   End(p);
 }
 
@@ -179,9 +195,8 @@ void Skeleton::EmitStroke(std::span<const Vec2> pts, bool closed, float radius, 
   DrawPrimitive& p = Begin(DrawKind::Triangles, color, slot);
   const size_t segments = closed ? pts.size() : pts.size() - 1;
   for (size_t i = 0; i < segments; ++i) {
-    const auto first = uint32_t(draw_.points.size());
-    AppendCapsule(draw_.points, pts[i], pts[(i + 1) % pts.size()], radius);
-    Fan(draw_.indices, p.firstPoint, first, uint32_t(draw_.points.size()) - first);
+    AppendCapsule(draw_.points, draw_.indices, p.firstPoint, pts[i], pts[(i + 1) % pts.size()],
+                  radius);
   }
   End(p);
 }

@@ -21,6 +21,7 @@
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
 #include "screens/chapter_notices.h"
+#include "screens/coins/coins.h"
 #include "screens/dialogs.h"
 #include "screens/game_over_panels.h"
 #include "screens/game_ui.h"
@@ -290,21 +291,11 @@ Sequence Controller::GoHome() {
 }
 
 void Controller::ConvertStarsToCoins() {
-  const PrefKey done = KeyOf(PrefId::CheckStarCoin);
-  if (ReadInt(done) == 1) return;
-  int stars = 0;
-  const int total = GetTotalLevel(GameMode::Normal);
-  for (int level = 1; level <= total; ++level) stars += Prefs().GetStar(level, GameMode::Normal);
-  if (stars > 0) {
-    if (restoreSuccess) {
-      restoreSuccess->SetUp(
-          "MESSAGE", "Introducing new COIN system!!\nYou have " + std::to_string(stars) +
-                         " stars\nSo you've earned: " + std::to_string(5 * stars) + " coins");
-    }
-    PrefInfo::SetCoin(PrefInfo::GetCoin() + 5 * stars);
-    LogInfo("coins now {}", PrefInfo::GetCoin());
-  }
-  WriteInt(done, 1);
+  const int32_t added =
+      coins::ConvertEarnedStarsOnce([this](const std::string& title, const std::string& text) {
+        if (restoreSuccess) restoreSuccess->SetUp(title, text);
+      });
+  if (added > 0) LogInfo("coins now {}", PrefInfo::GetCoin());
 }
 
 void Controller::PrepareHome(bool /*toHome*/) {

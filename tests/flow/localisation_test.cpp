@@ -201,6 +201,21 @@ TEST(LocalisationAssets, EveryLabelKeyIsInTheEnglishTable) {
     walk(nlohmann::json::parse(in), entry.path().filename().string());
   }
   EXPECT_GT(labels, 0);
+
+  // Every shipped language loads whole and has every English key.
+  SetActiveStore(MakeMemoryStore());
+  for (Language lang : {Language::EN, Language::CN, Language::JP, Language::KOR, Language::DU}) {
+    ResetAllSingleInstances();
+    PrefInfo::SetLanguage(static_cast<int32_t>(lang));
+    Scene scene;
+    auto* m = scene.CreateObject("LanguageManager")->AddComponent<LanguageManager>();
+    scene.RunFrame(1.0 / 60);
+    EXPECT_TRUE(m->isReady) << LanguageCode(lang);
+    for (const std::string& key : table)
+      EXPECT_TRUE(m->localizedText.count(key)) << LanguageCode(lang) << " lacks " << key;
+  }
+  ResetAllSingleInstances();
+  SetActiveStore(nullptr);
 }
 
 }  // namespace

@@ -499,3 +499,41 @@ TEST(PhysicsContacts, PileKeepsTheProtocolForEveryPair) {
 
 }  // namespace
 }  // namespace tellomi
+
+namespace tellomi {
+namespace {
+
+// A rope-like edge redrawn in place under a resting ball: the ball rides it with one unbroken
+// contact, and the moved edge is where queries find it.
+TEST(PhysicsContacts, EdgeMovedInPlaceKeepsItsContact) {
+  PhysicsWorld world;
+  BodyId lineBody = world.CreateBody(Desc(BodyType::Kinematic, {}));
+  std::vector<Vec2> points = {{-2, 0}, {0, 0}, {2, 0}};
+  ColliderId line = world.AddEdge(lineBody, points, Solid(1));
+  BodyId ballBody = world.CreateBody(Desc(BodyType::Dynamic, {0, 0.25f}));
+  ColliderId ball = world.AddCircle(ballBody, {}, 0.25f, Solid(2));
+  std::string letters;
+  for (int i = 0; i < 60; ++i) {
+    if (i >= 20) {
+      const float y = 0.01f * float(i - 20);
+      points = {{-2, y}, {0, y}, {2, y + 0.02f}};
+      ASSERT_TRUE(world.SetEdgePoints(line, points)) << i;
+    }
+    world.Step(kDt);
+    letters += StepLetters(world, line, ball);
+  }
+  EXPECT_THAT(letters, MatchesRegex("-?BS+")) << letters;
+  EXPECT_GT(world.GetPosition(ballBody).y, 0.45f) << "lifted with the edge";
+  auto hit = world.RayCast({1.5f, 2}, {0, -1}, 5);
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_NEAR(hit->point.y, 0.39f, 0.02f);
+
+  // Only the same number of points moves in place; a loop or another shape never does.
+  const Vec2 four[] = {{-2, 0}, {-1, 0}, {1, 0}, {2, 0}};
+  EXPECT_FALSE(world.SetEdgePoints(line, four));
+  EXPECT_FALSE(world.SetEdgePoints(ball, points));
+  EXPECT_FALSE(world.SetEdgePoints(ColliderId{}, points));
+}
+
+}  // namespace
+}  // namespace tellomi

@@ -546,17 +546,33 @@ struct PhysicsSystem::Impl {
     return {};
   }
 
+  // An edge whose points alone changed (a rope redrawn every step) moves in place: re-creating
+  // its fixtures each step costs far more and drops its contacts.
+  bool MovePointsOnly(ColliderEntry& e) {
+    if (scratchShape.kind != ColliderShape2D::Kind::Edge || e.shape.kind != scratchShape.kind)
+      return false;
+    ColliderShape2D same = scratchShape;
+    same.points = e.shape.points;
+    if (!(same == e.shape)) return false;
+    scratchPoints.clear();
+    for (Vec2 p : scratchShape.points) scratchPoints.push_back(e.rel.Apply(scratchShape.offset + p));
+    if (!world.SetEdgePoints(e.id, scratchPoints)) return false;
+    e.shape.points = scratchShape.points;
+    return true;
+  }
+
   void SyncCollider(ColliderEntry& e) {
     Collider2D& c = *e.col;
     c.DescribeShape(scratchShape);
-    bool rebuild = !(scratchShape == e.shape);
+    const bool reshaped = !(scratchShape == e.shape);
+    bool moved = false;  // to another body, or relative to it
     Transform& t = c.GetTransform();
     if (t.Version() != e.syncedVersion) {
       Rigidbody2D* rb = NearestBody(c);
       BodyEntry* target = rb ? EnsureBody(*rb) : nullptr;
       if (target != e.body) {
-        rebuild = true;
-      } else if (!rebuild) {
+        moved = true;
+      } else {
         const Transform& ft = target ? rb->GetTransform() : t;
         const Vec2 framePos = ft.Position2D();
         const float frameAngle = ft.RotationZ();
@@ -564,14 +580,14 @@ struct PhysicsSystem::Impl {
         const Vec3 ls = t.LossyScale();
         const float rs = std::max(std::fabs(ls.x), std::fabs(ls.y));
         if (!Near(rel, e.rel) || std::fabs(rs - e.radiusScale) > 1e-5f * (1.0f + rs)) {
-          rebuild = true;
+          moved = true;
         } else if (!target) {
           world.SetTransform(e.ownBody, framePos, frameAngle);
         }
       }
       e.syncedVersion = t.Version();
     }
-    if (rebuild) {
+    if (moved || (reshaped && !(e.id && MovePointsOnly(e)))) {
       Rebuild(e);
       return;
     }

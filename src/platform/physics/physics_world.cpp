@@ -1230,6 +1230,30 @@ ColliderId PhysicsWorld::AddEdge(BodyId body, std::span<const Vec2> points,
   return impl_->AddCollider(r, std::move(c), desc);
 }
 
+bool PhysicsWorld::SetEdgePoints(ColliderId id, std::span<const Vec2> points) {
+  Impl::ColliderRec* c = impl_->Find(id);
+  if (c == nullptr || c->shape != Impl::Shape::Edge || c->loop || !c->enabled ||
+      c->fixtures.size() != 2)
+    return false;
+  std::vector<Vec2> welded = WeldConsecutive(points, false);
+  if (welded.size() != c->outline.size() || welded.size() < 2) return false;
+  c->outline = std::move(welded);
+  const size_t n = c->outline.size();
+  for (size_t side = 0; side < 2; ++side) {
+    auto* chain = static_cast<b2ChainShape*>(c->fixtures[side]->GetShape());
+    if (chain->m_count != int32(n)) return false;  // not made by AddEdge; leave it
+    for (size_t i = 0; i < n; ++i)
+      chain->m_vertices[i] = ToB2(c->outline[side == 0 ? i : n - 1 - i]);
+    const b2Vec2* v = chain->m_vertices;
+    chain->m_prevVertex = v[0] + (v[0] - v[1]);
+    chain->m_nextVertex = v[n - 1] + (v[n - 1] - v[n - 2]);
+  }
+  // Re-fits the broad-phase boxes of the body's fixtures without moving it.
+  b2Body* b = c->body->body;
+  b->SetTransform(b->GetPosition(), b->GetAngle());
+  return true;
+}
+
 void PhysicsWorld::DestroyCollider(ColliderId id) {
   Impl::ColliderRec* c = impl_->Find(id);
   if (c == nullptr) return;

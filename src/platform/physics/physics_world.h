@@ -192,6 +192,9 @@ class PhysicsWorld {
   // Two-sided segments through the points; loop closes the last point back to the first.
   ColliderId AddEdge(BodyId body, std::span<const Vec2> points, const ColliderDesc& desc,
                      bool loop = false);
+  // Moves an open edge's points in place, keeping its contacts; false (nothing changed) when it
+  // cannot: another shape, a loop, disabled, or a different number of points after welding.
+  bool SetEdgePoints(ColliderId collider, std::span<const Vec2> points);
   void DestroyCollider(ColliderId collider);
   bool IsValid(ColliderId collider) const;
   size_t ColliderCount() const;

@@ -259,6 +259,7 @@ void Controller::OnClickPauseButton() {
 void Controller::CloseScreensForHome(bool toShop) {
   SetActive(notiBuyChapter, false);
   SetActive(notiNextChapter, false);
+  SetActive(notiComingSoon, false);
   if (topUI) {
     GameObject* menu = topUI->Child(0);
     if (menu && menu->ActiveSelf()) menu->SetActive(false);
@@ -498,7 +499,9 @@ void Controller::NextLevel() {
   gameController->ClearLevel();
   if (gameUI) gameUI->Hide();
   const int finished = LevelRules::FinishedChapter(level);
-  if (!LevelRules::HasChapterAfter(finished, chapterTotal)) {
+  // A build that ships fewer chapters than the game counts ends where its maps end.
+  if (!LevelRules::HasChapterAfter(finished, chapterTotal) ||
+      !gameController->HasLevel(GameMode::Normal, level + 1)) {
     ShowComingSoon(mode);
     return;
   }

@@ -1,8 +1,11 @@
-// The "game" section of the driver's state dump: where the player is and how the level went.
+// The driver's view of the game flow: the "game" section of the state dump (where the player is
+// and how the level went) and the step that switches the test build's shortcuts.
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "flow/controller.h"
 #include "level/game_controller.h"
+#include "platform/driver/script_driver.h"
 #include "platform/driver/state_dump.h"
 #include "platform/scene/game_object.h"
 #include "screens/chapter_notices.h"
@@ -30,6 +33,7 @@ nlohmann::json GameSection(Scene&) {
   out["prev"] = std::string(ScreenName(app->prev));
   out["chapter"] = app->currentChapter;
   out["paused"] = app->isPausing;
+  out["isTest"] = app->isTest;
   if (const GameController* level = app->gameController) {
     const LevelDataPtr& data = level->selectedLevelData;
     out["level"] = level->currentLevel;
@@ -69,8 +73,19 @@ nlohmann::json GameSection(Scene&) {
   return out;
 }
 
+// {"testMode": true | false}: the app controller's isTest switch (every level open, rewards
+// without an advertisement), which the scene file sets off.
+std::string TestModeStep(const nlohmann::json& args, Scene&) {
+  Controller* app = Controller::Instance();
+  if (!app) return "testMode: the scene has no app controller";
+  if (!args.is_boolean()) return "testMode: expected true or false";
+  app->isTest = args.get<bool>();
+  return {};
+}
+
 const bool registered = [] {
   RegisterDumpSection("game", GameSection);
+  ScriptDriver::RegisterStep("testMode", TestModeStep);
   return true;
 }();
 

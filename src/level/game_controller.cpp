@@ -247,6 +247,10 @@ void GameController::PrePareNextLevel(const LevelDataPtr& levelData) {
   }
 }
 
+bool GameController::HasLevel(GameMode mode, int level) const {
+  return levelHolder && levelHolder->HasMap(mode, level);
+}
+
 void GameController::ClearLevel() {
   isInGame = false;
   if (Controller* app = Controller::Instance(); app && app->topUI) {

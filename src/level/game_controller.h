@@ -61,6 +61,8 @@ class GameController final : public Component,
   void SetUp(const LevelDataPtr& levelData);
   void OnFinished(LevelMap* map, int stars, bool isSkipped) override;
   void PrePareNextLevel(const LevelDataPtr& levelData);
+  // Whether the level's map is in this build (asked of the level loader).
+  bool HasLevel(GameMode mode, int level) const;
   void ClearLevel();
   void DisplayWinGame();
   void ResetGame();

@@ -187,6 +187,11 @@ void GameplayController::SetLength(float meter, float time) {
 
 // --- StageHooks ------------------------------------------------------------------------------
 
+void GameplayController::HideStage() {
+  Hide();
+  if (RopeController* r = rope ? rope : RopeController::Instance()) r->Clear();
+}
+
 void GameplayController::SetRopeActive(bool active) {
   if (RopeController* r = rope ? rope : RopeController::Instance()) r->active = active;
 }

@@ -80,7 +80,8 @@ class GameplayController final : public Component,
     SetUp(mapStart, mapEnd, totalMan, isStartRight, isEndRight, isChallenge, isPlane, isPremium);
   }
   void ShowStage() override { Show(); }
-  void HideStage() override { Hide(); }
+  // The rope's bends point at the map's pegs, which go with the map: they are dropped here.
+  void HideStage() override;
   int HouseCount() const override { return static_cast<int>(houseHolder.size()); }
   void SetRopeActive(bool active) override;
   void HoldRopeHint() override;

@@ -77,6 +77,14 @@ GameObject* LevelGenerator::HolderOf(GameMode mode) const {
   return mapholder[m];
 }
 
+bool LevelGenerator::HasMap(GameMode mode, int level) const {
+  const auto m = static_cast<size_t>(mode);
+  GameObject* holder = m < mapholder.size() ? mapholder[m] : nullptr;
+  GameObject* child =
+      holder && level >= 1 ? holder->Child(static_cast<size_t>(level - 1)) : nullptr;
+  return child && child->GetComponent<LevelMap>();
+}
+
 LevelMap* LevelGenerator::ActivateMap(GameObject* holder, int level) const {
   GameObject* child =
       holder && level >= 1 ? holder->Child(static_cast<size_t>(level - 1)) : nullptr;

@@ -43,6 +43,9 @@ class LevelGenerator final : public Component,
   // Child `level` - 1 of the mode's holder, activated: the entry contract's map. Throws
   // std::out_of_range when it is missing or carries no LevelMap.
   LevelMap* ActivateMap(GameObject* holder, int level) const;
+  // Whether this build ships a map for the level: a build may carry fewer levels than the
+  // level counts allow.
+  bool HasMap(GameMode mode, int level) const;
 };
 
 }  // namespace tellomi

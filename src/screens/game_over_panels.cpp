@@ -65,6 +65,11 @@ void GameOverPanel::OnClickReplayButton() {
 }
 
 void GameOverPanel::OnClickSkipButton() {
+  // Test builds grant rewards without an advertisement, as the in-level skip does.
+  if (const Controller* app = Controller::Instance(); app && app->isTest) {
+    OnRewardedSkip();
+    return;
+  }
   ads::ShowRewardedAd([](bool rewarded) {
     if (GameOverPanel* panel = Instance(); rewarded && panel) panel->OnRewardedSkip();
   });

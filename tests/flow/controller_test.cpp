@@ -221,6 +221,7 @@ struct ChapterEndCase {
   int chapterTotal;
   int expectLevel;  // 0: no level starts
   bool nextNotice, buyNotice, comingSoon;
+  int maps = 13;  // Normal maps the build ships
 };
 
 class ChapterEndTest : public FlowTest, public ::testing::WithParamInterface<ChapterEndCase> {};
@@ -231,11 +232,15 @@ const ChapterEndCase kChapterEnds[] = {
      false},
     {"PremiumChapterShowsTheBuyNotice", PrefInfo1::kChapterPremium, 21, 0, false, true, false},
     {"LastChapterShowsComingSoon", PrefInfo1::kChapterOpen, 1, 0, false, false, true},
+    {"UnshippedChapterShowsComingSoon", PrefInfo1::kChapterClosed, 21, 0, false, false, true,
+     12},
+    {"UnshippedPremiumChapterShowsComingSoon", PrefInfo1::kChapterPremium, 21, 0, false, false,
+     true, 12},
 };
 
 TEST_P(ChapterEndTest, AfterLevel12) {
   const ChapterEndCase& c = GetParam();
-  Load();
+  Load(c.maps);
   App().chapterTotal = c.chapterTotal;
   PlayFromHome(12);
   Finish(3);
@@ -265,10 +270,50 @@ TEST_P(ChapterEndTest, AfterLevel12) {
   }
   if (c.comingSoon) {
     EXPECT_EQ(App().notiComingSoon->mode, GameMode::Normal);
+    EXPECT_EQ(Prefs().GetChapterState(2), c.chapter2State) << "nothing opened without levels";
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChapterEndTest, ::testing::ValuesIn(kChapterEnds),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// The top bar's home button leaves every end-of-chapter notice, as the back key does.
+struct NoticeCase {
+  const char* name;
+  int chapter2State;
+  int maps;
+  std::function<Component*(Controller&)> notice;
+};
+
+const NoticeCase kNotices[] = {
+    {"NextChapter", PrefInfo1::kChapterClosed, 13,
+     [](Controller& app) -> Component* { return app.notiNextChapter; }},
+    {"BuyChapter", PrefInfo1::kChapterPremium, 13,
+     [](Controller& app) -> Component* { return app.notiBuyChapter; }},
+    {"ComingSoon", PrefInfo1::kChapterClosed, 12,
+     [](Controller& app) -> Component* { return app.notiComingSoon; }},
+};
+
+class NoticeHomeTest : public FlowTest, public ::testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(NoticeHomeTest, TheHomeButtonClosesIt) {
+  const NoticeCase& c = GetParam();
+  Load(c.maps);
+  PlayFromHome(12);
+  Finish(3);
+  WriteInt(KeyOf(PrefId::Chapter, 2), c.chapter2State);
+  App().winGamePanel->OnNextLevelButton();
+  Frames(2);
+  Component* notice = c.notice(App());
+  ASSERT_TRUE(Shown(notice));
+  App().OnClickButtonHome();
+  Frames(1);
+  EXPECT_EQ(App().current, screen::home);
+  EXPECT_TRUE(Shown(App().homeController));
+  EXPECT_FALSE(Shown(notice)) << "it would cover the home screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NoticeHomeTest, ::testing::ValuesIn(kNotices),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FlowTest, ComingSoonAfterTheLastLevelOfAChallengeMode) {

@@ -1,8 +1,10 @@
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "flow_fixture.h"
 #include "level/gameplay_controller.h"
+#include "rope/rope_controller.h"
 
 namespace tellomi {
 namespace {
@@ -226,6 +228,44 @@ TEST_F(FlowTest, TheScenesOwnStageComesWithEachLevelAndGoesWithIt) {
   EXPECT_EQ(App().current, screen::home);
   EXPECT_FALSE(stage->Object().ActiveSelf()) << "hidden when the level is left";
 }
+
+// The ways out of a level while its rope is bent round one of the map's pegs.
+struct LeaveCase {
+  const char* name;
+  std::function<void(FlowTest&)> leave;
+};
+
+const LeaveCase kLeaves[] = {
+    {"WinPanel", [](FlowTest& t) { t.Finish(3); }},
+    {"BackKey", [](FlowTest& t) { t.Back(); }},
+    {"PauseHome",
+     [](FlowTest& t) {
+       t.App().OnClickPauseButton();
+       t.App().pausePanel->MoveToHome();
+     }},
+};
+
+class LeaveBentRopeTest : public FlowTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveBentRopeTest, TheRopeLetsGoOfTheMapsPegs) {
+  Load(13, /*sceneStage=*/true);
+  Run(1.1);
+  PlayFromHome(3);
+  Run(0.3);
+  RopeController* rope = RopeController::Instance();
+  ASSERT_NE(rope, nullptr);
+  GameObject* peg = Map().content->Find("Static/Peg");
+  ASSERT_NE(peg, nullptr);
+  rope->nodes.push_back(NodeInfo{.obstance = peg});
+  GetParam().leave(*this);
+  Frames(1);  // the map's copy, and its peg, are destroyed at the end of a frame
+  ASSERT_EQ(Map().content, nullptr);
+  // The state dump and every other field visitor would follow a bend to the destroyed peg.
+  EXPECT_TRUE(rope->nodes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LeaveBentRopeTest, ::testing::ValuesIn(kLeaves),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(FlowTest, SnapshotRestoresTheWorkingCopyWithoutDuplicates) {
   Load();

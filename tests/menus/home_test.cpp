@@ -73,6 +73,19 @@ TEST_F(MenusTest, HomeShowsTheCappedNextLevel) {
   EXPECT_EQ(HomeScreen().currentLevelText->text, "LEVEL 36");
 }
 
+TEST_F(MenusTest, PlayPastTheShippedMapsShowsComingSoon) {
+  Load(12);
+  SetCurrentLevel(12);
+  SetChapter(2, PrefInfo1::kChapterClosed);
+  HomeScreen().OnClickPlayNowBtn();
+  Frames(2);
+  EXPECT_TRUE(Shown(App().notiComingSoon)) << "not a play button that does nothing";
+  EXPECT_EQ(App().notiComingSoon->mode, GameMode::Normal);
+  EXPECT_EQ(App().current, screen::endchapter);
+  EXPECT_FALSE(Game().isInGame);
+  EXPECT_EQ(Prefs().GetChapterState(2), PrefInfo1::kChapterClosed) << "no chapter without levels";
+}
+
 TEST_F(MenusTest, ActiveLevelSkipsTheCapAndTheChapterCheck) {
   Load(30);
   App().chapterTotal = 2;

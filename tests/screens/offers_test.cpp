@@ -1,4 +1,5 @@
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/scene/game_object.h"
@@ -147,16 +148,39 @@ TEST_F(GameOverTest, SkippingAWonLevelKeepsItWonAndCountsTheSkip) {
   EXPECT_EQ(Level().currentLevel, 3);
 }
 
-TEST_F(GameOverTest, ASkipWithoutAVideoLeavesThePanel) {
+// No advertisement comes: a player's build keeps the panel, a test build skips anyway.
+struct NoVideoSkipCase {
+  const char* name;
+  bool isTest;
+  bool skipped;
+};
+
+const NoVideoSkipCase kNoVideoSkips[] = {
+    {"ASkipWithoutAVideoLeavesThePanel", false, false},
+    {"ATestBuildSkipsWithoutAVideo", true, true},
+};
+
+class NoVideoSkipTest : public GameOverTest,
+                        public ::testing::WithParamInterface<NoVideoSkipCase> {};
+
+TEST_P(NoVideoSkipTest, Skip) {
+  const NoVideoSkipCase& c = GetParam();
   Load();
+  App().isTest = c.isTest;
   Play(2);
   Finish(0, 1.5);
+  ASSERT_TRUE(Shown(App().gameOverPanel));
   App().gameOverPanel->OnClickSkipButton();
   Run(1);
-  EXPECT_TRUE(Shown(App().gameOverPanel));
-  EXPECT_EQ(ReadInt(KeyOf(PrefId::TotalSkip)), 0);
-  EXPECT_EQ(Level().currentLevel, 2);
+  EXPECT_EQ(Shown(App().gameOverPanel), !c.skipped);
+  EXPECT_EQ(ReadInt(KeyOf(PrefId::TotalSkip)), c.skipped ? 1 : 0);
+  EXPECT_EQ(ReadInt(KeyOf(PrefId::LevelState, 2)),
+            c.skipped ? PrefInfo1::kLevelSkipped : PrefInfo1::kLevelNotFinished);
+  EXPECT_EQ(Level().currentLevel, c.skipped ? 3 : 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, NoVideoSkipTest, ::testing::ValuesIn(kNoVideoSkips),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tellomi

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "platform/render/renderer_native.h"
+#include "platform/render/soft_raster.h"
 #include "platform/window/window_native.h"
 
 namespace tellomi {
@@ -19,6 +21,7 @@ namespace {
 
 struct TextureEntry {
   SDL_Texture* texture = nullptr;
+  std::unique_ptr<SoftTexture> soft;  // headless
   int width = 0;
   int height = 0;
   bool target = false;
@@ -43,6 +46,14 @@ Uint8 ToByte(float v) {
   return static_cast<Uint8>(std::lround(Clamp01(v) * 255.0f));
 }
 
+uint32_t ToArgb(Color c) {
+  return PremultipliedArgb(ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+}
+
+// Headless frames are drawn by our own rasteriser: SDL's software geometry goes through a
+// generic per-pixel path that is far too slow at phone size.
+constexpr int kSoftMaxTextureSize = 16384;
+
 bool ValidGeometry(const DrawItem& item) {
   int n = static_cast<int>(item.vertices.size());
   if (item.indices.empty()) return n % 3 == 0;
@@ -55,7 +66,8 @@ bool ValidGeometry(const DrawItem& item) {
 
 struct Renderer::Impl {
   Window* window = nullptr;
-  SDL_Renderer* sdl = nullptr;
+  SDL_Renderer* sdl = nullptr;    // windowed
+  SDL_Surface* screen = nullptr;  // headless: drawn by the soft rasteriser
   std::string backend;
   int maxTextureSize = 0;  // 0: no limit
   std::unordered_map<uint32_t, TextureEntry> textures;
@@ -67,12 +79,17 @@ struct Renderer::Impl {
   bool warnedBadGeometry = false;
   bool warnedSelfDraw = false;
   std::vector<SDL_Vertex> vertices;
+  std::vector<RasterVertex> softVertices;
   std::vector<int> indices;
 
   ~Impl() {
-    for (auto& [id, entry] : textures) SDL_DestroyTexture(entry.texture);
+    for (auto& [id, entry] : textures) {
+      if (entry.texture) SDL_DestroyTexture(entry.texture);
+    }
     if (sdl) SDL_DestroyRenderer(sdl);
   }
+
+  bool Soft() const { return screen != nullptr; }
 
   // Includes doomed textures: only Flush may still draw them.
   TextureEntry* FindForDrawing(TextureHandle h) {
@@ -84,10 +101,35 @@ struct Renderer::Impl {
     return e && !e->doomed ? e : nullptr;
   }
 
-  TextureHandle Adopt(SDL_Texture* tex, int w, int h, bool isTarget) {
+  TextureHandle Adopt(SDL_Texture* tex, std::unique_ptr<SoftTexture> soft, int w, int h,
+                      bool isTarget) {
     TextureHandle handle{nextId++};
-    textures[handle.id] = {tex, w, h, isTarget};
+    TextureEntry& e = textures[handle.id];
+    e.texture = tex;
+    e.soft = std::move(soft);
+    e.width = w;
+    e.height = h;
+    e.target = isTarget;
     return handle;
+  }
+
+  // Where soft drawing goes now.
+  RasterTarget SoftTarget() {
+    if (target) {
+      TextureEntry* e = Find(target);
+      return e && e->soft ? e->soft->AsTarget() : RasterTarget{};
+    }
+    return {static_cast<uint32_t*>(screen->pixels), screen->w, screen->h, screen->pitch};
+  }
+
+  void Clear(Color c) {
+    if (Soft()) {
+      RasterClear(SoftTarget(), ToArgb(c));
+      return;
+    }
+    SDL_RenderSetClipRect(sdl, nullptr);
+    SDL_SetRenderDrawColor(sdl, ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+    SDL_RenderClear(sdl);
   }
 
   bool TooLarge(int w, int h) const {
@@ -95,11 +137,13 @@ struct Renderer::Impl {
   }
 
   void Flush();
+  void DrawSoft(const RasterTarget& out, const DrawBatch& batch, const std::vector<uint32_t>& order,
+                const SoftTexture* texture);
 
   void DestroyDoomed() {
     for (auto it = textures.begin(); it != textures.end();) {
       if (it->second.doomed) {
-        SDL_DestroyTexture(it->second.texture);
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         it = textures.erase(it);
       } else {
         ++it;
@@ -112,19 +156,24 @@ void Renderer::Impl::Flush() {
   if (pending.empty()) return;
   std::vector<uint32_t> order = SortedDrawOrder(pending);
   std::vector<DrawBatch> batches = PlanBatches(pending, order);
+  RasterTarget softTarget = Soft() ? SoftTarget() : RasterTarget{};
   for (const DrawBatch& batch : batches) {
     const DrawItem& head = pending[order[batch.first]];
-    SDL_Texture* tex = nullptr;
+    TextureEntry* entry = nullptr;
     if (head.texture) {
-      TextureEntry* entry = FindForDrawing(head.texture);
+      entry = FindForDrawing(head.texture);
       if (!entry) continue;
       if (head.texture == target) {
         if (!warnedSelfDraw) LogWarn("A render target cannot be drawn into itself; skipped");
         warnedSelfDraw = true;
         continue;
       }
-      tex = entry->texture;
     }
+    if (Soft()) {
+      DrawSoft(softTarget, batch, order, entry ? entry->soft.get() : nullptr);
+      continue;
+    }
+    SDL_Texture* tex = entry ? entry->texture : nullptr;
     vertices.clear();
     indices.clear();
     for (uint32_t k = 0; k < batch.count; ++k) {
@@ -165,17 +214,65 @@ void Renderer::Impl::Flush() {
     ++current.drawCalls;
     current.triangles += static_cast<int>(indices.size() / 3);
   }
-  SDL_RenderSetClipRect(sdl, nullptr);
+  if (sdl) SDL_RenderSetClipRect(sdl, nullptr);
   pending.clear();
   DestroyDoomed();
+}
+
+void Renderer::Impl::DrawSoft(const RasterTarget& out, const DrawBatch& batch,
+                              const std::vector<uint32_t>& order, const SoftTexture* texture) {
+  const DrawItem& head = pending[order[batch.first]];
+  if (head.clipped && head.clip.Empty()) return;
+  softVertices.clear();
+  indices.clear();
+  for (uint32_t k = 0; k < batch.count; ++k) {
+    const DrawItem& item = pending[order[batch.first + k]];
+    int base = static_cast<int>(softVertices.size());
+    for (const Vertex& v : item.vertices) {
+      RasterVertex& rv = softVertices.emplace_back();
+      rv.x = v.position.x;
+      rv.y = v.position.y;
+      rv.r = ToByte(v.color.r);
+      rv.g = ToByte(v.color.g);
+      rv.b = ToByte(v.color.b);
+      rv.a = ToByte(v.color.a);
+      rv.u = std::clamp(v.uv.x, 0.0f, 1.0f);
+      rv.v = std::clamp(v.uv.y, 0.0f, 1.0f);
+    }
+    if (item.indices.empty()) {
+      for (size_t i = 0; i < item.vertices.size(); ++i) {
+        indices.push_back(base + static_cast<int>(i));
+      }
+    } else {
+      for (int i : item.indices) indices.push_back(base + i);
+    }
+  }
+  if (indices.empty()) return;
+  RasterState state;
+  state.texture = texture;
+  state.blend = head.blend;
+  state.clipped = head.clipped;
+  state.clip = head.clip;
+  RasterTriangles(out, state, softVertices, indices);
+  ++current.drawCalls;
+  current.triangles += static_cast<int>(indices.size() / 3);
 }
 
 std::unique_ptr<Renderer> Renderer::Create(Window& window) {
   auto impl = std::make_unique<Impl>();
   impl->window = &window;
   if (SDL_Surface* surface = HeadlessSurface(window)) {
-    impl->sdl = SDL_CreateSoftwareRenderer(surface);
-  } else if (SDL_Window* w = NativeWindow(window)) {
+    if (surface->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(surface)) {
+      LogError("No renderer: the off-screen image is not plain ARGB8888");
+      return nullptr;
+    }
+    impl->screen = surface;
+    impl->backend = "software";
+    impl->maxTextureSize = kSoftMaxTextureSize;
+    LogInfo("Renderer: {}", impl->backend);
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+  }
+  if (SDL_Window* w = NativeWindow(window)) {
     const WindowOptions& opt = window.Options();
     Uint32 flags = SDL_RENDERER_TARGETTEXTURE;
     if (opt.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
@@ -205,6 +302,7 @@ std::string Renderer::BackendName() const {
 }
 
 PixelSize Renderer::OutputSize() const {
+  if (impl_->Soft()) return {impl_->screen->w, impl_->screen->h};
   PixelSize s;
   SDL_GetRendererOutputSize(impl_->sdl, &s.width, &s.height);
   return s;
@@ -220,11 +318,8 @@ void Renderer::BeginFrame(Color clear) {
   impl_->DestroyDoomed();
   impl_->clipStack.clear();
   impl_->target = {};
-  SDL_SetRenderTarget(impl_->sdl, nullptr);
-  SDL_RenderSetClipRect(impl_->sdl, nullptr);
-  SDL_SetRenderDrawColor(impl_->sdl, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
-                         ToByte(clear.a));
-  SDL_RenderClear(impl_->sdl);
+  if (impl_->sdl) SDL_SetRenderTarget(impl_->sdl, nullptr);
+  impl_->Clear(clear);
 }
 
 void Renderer::Submit(DrawItem item) {
@@ -260,7 +355,7 @@ void Renderer::Flush() {
 void Renderer::EndFrame() {
   impl_->Flush();
   if (impl_->target) SetTarget({});
-  SDL_RenderPresent(impl_->sdl);
+  if (impl_->sdl) SDL_RenderPresent(impl_->sdl);
   impl_->last = impl_->current;
   impl_->current = {};
 }
@@ -277,6 +372,11 @@ TextureHandle Renderer::CreateTexture(const Image& image, TextureFilter filter) 
     LogWarn("Texture {}x{} cannot be made", image.width, image.height);
     return {};
   }
+  if (impl_->Soft()) {
+    auto soft = std::make_unique<SoftTexture>(image.width, image.height);
+    soft->Upload(image.rgba.data(), image.width * 4);
+    return impl_->Adopt(nullptr, std::move(soft), image.width, image.height, false);
+  }
   SDL_Texture* tex = SDL_CreateTexture(impl_->sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                        image.width, image.height);
   if (!tex) {
@@ -287,12 +387,16 @@ TextureHandle Renderer::CreateTexture(const Image& image, TextureFilter filter) 
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(
       tex, filter == TextureFilter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-  return impl_->Adopt(tex, image.width, image.height, false);
+  return impl_->Adopt(tex, nullptr, image.width, image.height, false);
 }
 
 bool Renderer::UpdateTexture(TextureHandle texture, const Image& image) {
   TextureEntry* e = impl_->Find(texture);
   if (!e || e->target || e->width != image.width || e->height != image.height) return false;
+  if (e->soft) {
+    e->soft->Upload(image.rgba.data(), image.width * 4);
+    return true;
+  }
   return SDL_UpdateTexture(e->texture, nullptr, image.rgba.data(), image.width * 4) == 0;
 }
 
@@ -300,6 +404,9 @@ TextureHandle Renderer::CreateRenderTarget(int width, int height) {
   if (width <= 0 || height <= 0 || impl_->TooLarge(width, height)) {
     LogWarn("Render target {}x{} cannot be made", width, height);
     return {};
+  }
+  if (impl_->Soft()) {
+    return impl_->Adopt(nullptr, std::make_unique<SoftTexture>(width, height), width, height, true);
   }
   SDL_Texture* tex = SDL_CreateTexture(impl_->sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET,
                                        width, height);
@@ -309,7 +416,7 @@ TextureHandle Renderer::CreateRenderTarget(int width, int height) {
   }
   SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-  TextureHandle handle = impl_->Adopt(tex, width, height, true);
+  TextureHandle handle = impl_->Adopt(tex, nullptr, width, height, true);
   // Start transparent, then go back to wherever we were drawing.
   SDL_Texture* previous = SDL_GetRenderTarget(impl_->sdl);
   SDL_SetRenderTarget(impl_->sdl, tex);
@@ -356,7 +463,7 @@ void Renderer::SetTarget(TextureHandle target) {
     }
     tex = e->texture;
   }
-  if (SDL_SetRenderTarget(impl_->sdl, tex) != 0) {
+  if (impl_->sdl && SDL_SetRenderTarget(impl_->sdl, tex) != 0) {
     LogWarn("Switching render target failed: {}", SDL_GetError());
     return;
   }
@@ -367,10 +474,7 @@ void Renderer::SetTarget(TextureHandle target) {
 void Renderer::SetTarget(TextureHandle target, Color clear) {
   SetTarget(target);
   if (impl_->target != target) return;
-  SDL_RenderSetClipRect(impl_->sdl, nullptr);
-  SDL_SetRenderDrawColor(impl_->sdl, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b),
-                         ToByte(clear.a));
-  SDL_RenderClear(impl_->sdl);
+  impl_->Clear(clear);
 }
 
 TextureHandle Renderer::CurrentTarget() const {
@@ -382,6 +486,17 @@ Image Renderer::ReadPixels() {
   PixelSize size = TargetSize();
   if (size.width <= 0 || size.height <= 0) return {};
   Image img(size.width, size.height);
+  if (impl_->Soft()) {
+    RasterTarget t = impl_->SoftTarget();
+    if (!t.pixels) return {};
+    for (int y = 0; y < t.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(
+          reinterpret_cast<const uint8_t*>(t.pixels) + static_cast<ptrdiff_t>(y) * t.pitch);
+      uint8_t* dst = img.At(0, y);
+      for (int x = 0; x < t.width; ++x, dst += 4) StraightRgba(row[x], dst);
+    }
+    return img;
+  }
   if (SDL_RenderReadPixels(impl_->sdl, nullptr, SDL_PIXELFORMAT_RGBA32, img.rgba.data(),
                            size.width * 4) != 0) {
     LogWarn("Reading pixels failed: {}", SDL_GetError());

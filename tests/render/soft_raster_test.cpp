@@ -1,0 +1,277 @@
+#include "platform/render/soft_raster.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/render/renderer.h"
+#include "platform/window/window.h"
+
+namespace tellomi {
+namespace {
+
+constexpr int kSize = 64;
+
+// 8 x 8 texels, each its own colour; alpha varies when translucent.
+Image TestTexture(bool translucent) {
+  Image img(8, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      uint8_t* p = img.At(x, y);
+      p[0] = static_cast<uint8_t>(x * 32 + 16);
+      p[1] = static_cast<uint8_t>(y * 32 + 16);
+      p[2] = static_cast<uint8_t>(200 - x * 10 - y * 10);
+      p[3] = translucent ? static_cast<uint8_t>(30 + (x + y) * 15) : 255;
+    }
+  }
+  return img;
+}
+
+void Quad(DrawItem& item, Vec2 a, Vec2 b, Vec2 c, Vec2 d, Color color, UvRect uv = {}) {
+  AppendQuad(item, {a, b, c, d}, color, uv);
+}
+
+void Rect(DrawItem& item, float x, float y, float w, float h, Color color, UvRect uv = {}) {
+  AppendQuad(item, RectCorners({x, y, w, h}), color, uv);
+}
+
+void Triangle(DrawItem& item, Vec2 a, Vec2 b, Vec2 c, Color ca, Color cb, Color cc) {
+  int base = static_cast<int>(item.vertices.size());
+  item.vertices.push_back({a, ca, {0, 0}});
+  item.vertices.push_back({b, cb, {1, 0}});
+  item.vertices.push_back({c, cc, {0, 1}});
+  for (int i = 0; i < 3; ++i) item.indices.push_back(base + i);
+}
+
+// A disc as a fan around its centre, the way capsules are drawn.
+void Fan(DrawItem& item, Vec2 centre, float radius, int segments, Color color) {
+  int base = static_cast<int>(item.vertices.size());
+  item.vertices.push_back({centre, color, {}});
+  for (int i = 0; i < segments; ++i) {
+    float t = 2 * kPi * i / segments;
+    Vec2 p{std::round(centre.x + radius * std::cos(t)),
+           std::round(centre.y + radius * std::sin(t))};
+    item.vertices.push_back({p, color, {}});
+  }
+  for (int i = 0; i < segments; ++i) {
+    item.indices.push_back(base);
+    item.indices.push_back(base + 1 + i);
+    item.indices.push_back(base + 1 + (i + 1) % segments);
+  }
+}
+
+// Flat: one translucent colour everywhere, for slanted or clipped texturing, where SDL's own
+// texel choice is off by up to a texel (it spreads 0..1 over texels 0..w-1).
+enum class Tex { None, Opaque, Translucent, Flat };
+
+struct SdlCase {
+  const char* name;
+  Tex texture;
+  BlendMode blend;
+  void (*build)(DrawItem&);
+  std::optional<RectI> clip;
+  // Per channel. SDL truncates interpolated colours and blends them through an intermediate
+  // image, a few steps below the exact value.
+  int tolerance = 3;
+};
+
+const Color kTint{0.5f, 1.0f, 0.25f, 0.75f};
+
+const SdlCase kSdlCases[] = {
+    {"OpaqueTextureOneToOne", Tex::Opaque, BlendMode::Alpha,
+     [](DrawItem& d) { Rect(d, 5, 7, 8, 8, Color::White()); }},
+    {"OpaqueTextureScaled", Tex::Opaque, BlendMode::Alpha,
+     [](DrawItem& d) { Rect(d, 4, 6, 32, 48, Color::White()); }},
+    {"TranslucentTextureScaled", Tex::Translucent, BlendMode::Alpha,
+     [](DrawItem& d) { Rect(d, 10, 2, 48, 32, Color::White()); }},
+    {"FlippedAndPartOfTexture", Tex::Opaque, BlendMode::Alpha,
+     [](DrawItem& d) {
+       Rect(d, 8, 8, 40, 24, Color::White(), {0.75f, 0.25f, 0.25f, 1.0f});
+     }},
+    {"TintedTexture", Tex::Translucent, BlendMode::Alpha,
+     [](DrawItem& d) { Rect(d, 0, 0, 64, 64, kTint); }},
+    {"FadedTexture", Tex::Opaque, BlendMode::Alpha,
+     [](DrawItem& d) { Rect(d, 0, 0, 32, 32, Color(1, 1, 1, 0.3f)); }},
+    {"RotatedTexture", Tex::Flat, BlendMode::Alpha,
+     [](DrawItem& d) {
+       Quad(d, {32, 2}, {62, 32}, {32, 62}, {2, 32}, Color::White());
+     }},
+    {"SlantedTintedTexture", Tex::Flat, BlendMode::Alpha,
+     [](DrawItem& d) {
+       Quad(d, {12, 4}, {60, 20}, {52, 60}, {4, 44}, kTint);
+     }},
+    {"SolidRects", Tex::None, BlendMode::Alpha,
+     [](DrawItem& d) {
+       Rect(d, 2, 2, 30, 20, Color::Red());
+       Rect(d, 20, 10, 30, 30, Color(0, 0, 1, 0.5f));
+     }},
+    {"SolidFan", Tex::None, BlendMode::Alpha,
+     [](DrawItem& d) {
+       Fan(d, {32, 32}, 25, 14, Color(1, 0.8f, 0.2f, 0.5f));
+     }},
+    {"GradientTriangle",
+     Tex::None,
+     BlendMode::Alpha,
+     [](DrawItem& d) {
+       Triangle(d, {3, 5}, {60, 12}, {20, 61}, Color(0.8f, 0.2f, 0.3f, 0.9f),
+                Color(0.5f, 0.5f, 0.3f, 0.6f), Color(0.6f, 0.3f, 0.6f, 1));
+     },
+     {},
+     5},
+    {"GradientOverTexture",
+     Tex::Flat,
+     BlendMode::Alpha,
+     [](DrawItem& d) {
+       Triangle(d, {0, 0}, {64, 0}, {0, 64}, Color::White(), Color(1, 0.6f, 0.6f, 0.6f),
+                Color(0.6f, 1, 1, 1));
+     },
+     {},
+     5},
+    {"AdditiveTexture", Tex::Translucent, BlendMode::Additive,
+     [](DrawItem& d) { Rect(d, 4, 4, 56, 56, kTint); }},
+    {"AdditiveSolid", Tex::None, BlendMode::Additive,
+     [](DrawItem& d) {
+       Fan(d, {30, 34}, 28, 9, Color(0.9f, 0.3f, 0.1f, 0.6f));
+     }},
+    {"MultiplyTexture", Tex::Translucent, BlendMode::Multiply,
+     [](DrawItem& d) { Rect(d, 4, 4, 56, 56, Color::White()); }},
+    {"ReplaceTexture", Tex::Translucent, BlendMode::None,
+     [](DrawItem& d) { Rect(d, 8, 8, 48, 48, Color::White()); }},
+    {"ReplaceSolid", Tex::None, BlendMode::None,
+     [](DrawItem& d) {
+       Fan(d, {32, 32}, 20, 6, Color(0.2f, 0.4f, 0.8f, 0.5f));
+     }},
+    {"Clipped", Tex::Flat, BlendMode::Alpha,
+     [](DrawItem& d) {
+       Rect(d, 0, 0, 64, 64, Color::White());
+       Fan(d, {32, 32}, 30, 10, Color(1, 0, 0, 0.5f));
+     },
+     RectI{10, 13, 30, 21}},
+    {"PartlyOffTarget", Tex::Flat, BlendMode::Alpha,
+     [](DrawItem& d) {
+       Rect(d, -20, 40, 48, 48, Color::White());
+       Triangle(d, {-40, -30}, {90, 10}, {30, 30}, Color::White(), Color::White(),
+                Color(0, 0, 1, 1));
+     }},
+    {"Degenerate", Tex::None, BlendMode::Alpha,
+     [](DrawItem& d) {
+       Triangle(d, {3, 3}, {30, 30}, {60, 60}, Color::Red(), Color::Red(), Color::Red());
+       Triangle(d, {10, 10}, {10, 10}, {40, 20}, Color::Red(), Color::Red(), Color::Red());
+       Rect(d, 5, 5, 0, 30, Color::Red());
+     }},
+};
+
+Image CaseTexture(Tex kind) {
+  if (kind != Tex::Flat) return TestTexture(kind == Tex::Translucent);
+  Image img(8, 8);
+  for (int i = 0; i < 64; ++i) {
+    img.rgba[i * 4 + 0] = 220;
+    img.rgba[i * 4 + 1] = 140;
+    img.rgba[i * 4 + 2] = 60;
+    img.rgba[i * 4 + 3] = 170;
+  }
+  return img;
+}
+
+// The same drawing done by one renderer into a render target of kSize x kSize.
+Image DrawThrough(Renderer& r, const SdlCase& c) {
+  const Color background{0.4f, 0.5f, 0.6f, 1};
+  TextureHandle tex;
+  if (c.texture != Tex::None) tex = r.CreateTexture(CaseTexture(c.texture), TextureFilter::Nearest);
+  TextureHandle target = r.CreateRenderTarget(kSize, kSize);
+  r.BeginFrame(background);
+  r.SetTarget(target, background);
+  if (c.clip) r.PushClip(*c.clip);
+  DrawItem item;
+  item.texture = tex;
+  item.blend = c.blend;
+  c.build(item);
+  r.Submit(item);
+  if (c.clip) r.PopClip();
+  Image out = r.ReadPixels();
+  r.EndFrame();
+  r.DestroyTexture(target);
+  if (tex) r.DestroyTexture(tex);
+  return out;
+}
+
+class SoftVsSdl : public ::testing::TestWithParam<SdlCase> {
+ protected:
+  static void SetUpTestSuite() {
+    WindowOptions headless;
+    headless.headless = true;
+    headless.width = kSize;
+    headless.height = kSize;
+    oursWindow_ = Window::Create(headless).release();
+    ours_ = Renderer::Create(*oursWindow_).release();
+    WindowOptions windowed;
+    windowed.width = kSize;
+    windowed.height = kSize;
+    windowed.softwareRenderer = true;
+    sdlWindow_ = Window::Create(windowed).release();
+    sdl_ = sdlWindow_ ? Renderer::Create(*sdlWindow_).release() : nullptr;
+  }
+  static void TearDownTestSuite() {
+    delete sdl_;
+    delete sdlWindow_;
+    delete ours_;
+    delete oursWindow_;
+  }
+  static Window* oursWindow_;
+  static Window* sdlWindow_;
+  static Renderer* ours_;
+  static Renderer* sdl_;
+};
+Window* SoftVsSdl::oursWindow_ = nullptr;
+Window* SoftVsSdl::sdlWindow_ = nullptr;
+Renderer* SoftVsSdl::ours_ = nullptr;
+Renderer* SoftVsSdl::sdl_ = nullptr;
+
+TEST_P(SoftVsSdl, MatchesSdlSoftwareRenderer) {
+  ASSERT_NE(ours_, nullptr);
+  ASSERT_NE(sdl_, nullptr);
+  ASSERT_EQ(sdl_->BackendName(), "software");
+  const SdlCase& c = GetParam();
+  Image want = DrawThrough(*sdl_, c);
+  Image got = DrawThrough(*ours_, c);
+  ASSERT_EQ(want.width, kSize);
+  ASSERT_EQ(got.width, kSize);
+  // Colour differences weigh by alpha: nearly transparent colour is noise once composited.
+  // (SDL's triangle blits also leave 253 for 255 alpha.)
+  auto difference = [](const uint8_t* a, const uint8_t* b, int k) {
+    int d = std::abs(a[k] - b[k]);
+    return k == 3 ? d : d * std::max(a[3], b[3]) / 255;
+  };
+  int off = 0;
+  std::string first;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const uint8_t* w = want.At(x, y);
+      const uint8_t* g = got.At(x, y);
+      int worst = 0;
+      for (int k = 0; k < 4; ++k) {
+        worst = std::max(worst, difference(w, g, k));
+      }
+      if (worst <= c.tolerance) continue;
+      if (off++ < 8) {
+        first += " (" + std::to_string(x) + "," + std::to_string(y) + ") sdl " +
+                 std::to_string(w[0]) + "/" + std::to_string(w[1]) + "/" + std::to_string(w[2]) +
+                 "/" + std::to_string(w[3]) + " ours " + std::to_string(g[0]) + "/" +
+                 std::to_string(g[1]) + "/" + std::to_string(g[2]) + "/" + std::to_string(g[3]);
+      }
+    }
+  }
+  EXPECT_EQ(off, 0) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SoftVsSdl, ::testing::ValuesIn(kSdlCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace tellomi

@@ -165,6 +165,12 @@ void HomeController::HideTop() {
 }
 
 void HomeController::ChangeSkin() {
+  // The group belongs to the screen's template, which the scene's record of this controller does
+  // not link; take it from there.
+  if (!groupAni) {
+    if (GameObject* group = Object().Find("MidPanel/Group"))
+      groupAni = group->GetComponent<SkeletonAnimation>();
+  }
   if (groupAni) groupAni->SetSkin(std::to_string(PrefInfo::GetHumanSkinID()));
 }
 
@@ -197,9 +203,7 @@ void HomeController::OnClickPlayNowBtn() {
                                                app->chapterTotal);
   const int chapter = LevelRules::ChapterOfLevel(levelMax);
   const int state = Prefs().GetChapterState(chapter);
-  if (state == PrefInfo1::kChapterClosed) {
-    Prefs().SetChapterState(chapter);
-  } else if (state == PrefInfo1::kChapterPremium) {
+  if (state == PrefInfo1::kChapterPremium) {
     Hide();
     if (NotiBuyChapter* notice = app->notiBuyChapter) {
       notice->chap = chapter;
@@ -210,6 +214,14 @@ void HomeController::OnClickPlayNowBtn() {
     app->placePremium = "home";
     return;
   }
+  if (app->gameController && !app->gameController->HasLevel(GameMode::Normal, levelMax)) {
+    // Past the last level this build ships: the notice the end of the last chapter shows, not
+    // a button that does nothing, and no chapter opened without its levels.
+    ShowTopMenuForm(app->topUI);
+    if (app->notiComingSoon) app->notiComingSoon->SetUp(GameMode::Normal);
+    return;
+  }
+  if (state == PrefInfo1::kChapterClosed) Prefs().SetChapterState(chapter);
   app->prev = screen::home;
   levelData1 = Levels().ListOf(GameMode::Normal).Get(levelMax);
   Enter(levelData1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "graphics/graphics_fixture.h"
 #include "platform/animation/animator.h"
@@ -161,6 +162,8 @@ class ShowcaseScene : public ::testing::Test {
     Camera* cam = Camera::Main();
     renderer_->BeginFrame(cam ? cam->backgroundColor : Color::Black());
     DrawWorld(*scene_, graphics_);
+    renderer_->Flush();
+    worldCalls = renderer_->CurrentStats().drawCalls;
     DrawUiLayer(*scene_, graphics_);
     renderer_->EndFrame();
   }
@@ -178,6 +181,7 @@ class ShowcaseScene : public ::testing::Test {
   Graphics graphics_;
   std::unique_ptr<Scene> scene_;
   ScreenInfo saved_;
+  int worldCalls = 0;
 };
 
 TEST_F(ShowcaseScene, RunsCleanlyWithEverythingPlayingInFewDrawCalls) {
@@ -196,6 +200,7 @@ TEST_F(ShowcaseScene, RunsCleanlyWithEverythingPlayingInFewDrawCalls) {
   EXPECT_TRUE(problems.lines.empty()) << problems.lines.front();
   // Batching: sprites sharing a picture, one item per particle system, the figures together.
   EXPECT_LT(mostCalls, 50);
+  fprintf(stderr, "CALLS %d world %d\n", mostCalls, worldCalls);
   EXPECT_GT(renderer_->LastFrameStats().items, mostCalls);
 
   struct Figure {
@@ -222,5 +227,44 @@ TEST_F(ShowcaseScene, RunsCleanlyWithEverythingPlayingInFewDrawCalls) {
   }
 }
 
+}  // namespace
+}  // namespace tellomi
+#include "platform/render/draw_list.h"
+#include "platform/ui/ui_pass.h"
+namespace tellomi {
+namespace {
+TEST_F(ShowcaseScene, ZZBreakdown) {
+  LoadScene(*scene_, "scenes/showcase.json");
+  for (int i = 0; i < 60; ++i) Frame();
+  ui::UiDrawList list;
+  ui::RendererUiAssets assets(*textures_, *texts_);
+  ui::BuildUi(*scene_, list, &assets);
+  auto world = [&] {
+    renderer_->BeginFrame(Color::Black());
+    DrawWorld(*scene_, graphics_);
+    renderer_->Flush();
+    int c = renderer_->CurrentStats().drawCalls;
+    renderer_->EndFrame();
+    return c;
+  };
+  int all = world();
+  std::vector<WorldDrawable*> ds = EnabledDrawables();
+  fprintf(stderr, "world %d, %zu drawables\n", all, ds.size());
+  for (WorldDrawable* d : ds) {
+    d->SetEnabled(false);
+    int c = world();
+    d->SetEnabled(true);
+    fprintf(stderr, "  %s %s order %d: -%d\n", d->Object().Path().c_str(),
+            std::string(d->TypeName()).c_str(), d->sortingOrder, all - c);
+  }
+  auto order = SortedDrawOrder(list.items);
+  auto batches = PlanBatches(list.items, order);
+  fprintf(stderr, "ui items %zu batches %zu\n", list.items.size(), batches.size());
+  for (auto b : batches) {
+    const DrawItem& it = list.items[order[b.first]];
+    fprintf(stderr, "  tex %u count %u order %d clip %d  (%d,%d) \n", it.texture.id, b.count,
+            it.order, it.clipped, int(it.vertices[0].position.x), int(it.vertices[0].position.y));
+  }
+}
 }  // namespace
 }  // namespace tellomi

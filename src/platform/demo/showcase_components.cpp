@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "platform/animation/animator.h"
+#include "platform/animation/animator_controller.h"
 #include "platform/animation/tween.h"
+#include "platform/core/clock.h"
 #include "platform/core/log.h"
 #include "platform/geometry/easing.h"
 #include "platform/graphics/renderers.h"
@@ -17,6 +19,8 @@ TELLOMI_REGISTER_COMPONENT(Spinner);
 TELLOMI_REGISTER_COMPONENT(TextureScroller);
 TELLOMI_REGISTER_COMPONENT(DemoPathMover);
 TELLOMI_REGISTER_COMPONENT(DemoButtonFx);
+TELLOMI_REGISTER_COMPONENT(DemoPopup);
+TELLOMI_REGISTER_COMPONENT(DemoPopupCycle);
 
 void Spinner::Update() {
   const Clock& clock = GetScene().GetClock();
@@ -79,6 +83,81 @@ bool DemoButtonFx::Call(std::string_view method, const MessageArg& arg) {
     return true;
   }
   return Component::Call(method, arg);
+}
+
+Animator* DemoPopup::Target() {
+  return animator ? animator : GetComponent<Animator>();
+}
+
+bool DemoPopup::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "Close") {
+    Close();
+    return true;
+  }
+  if (method == "ClosePanel") {
+    ClosePanel();
+    return true;
+  }
+  return Component::Call(method, arg);
+}
+
+void DemoPopup::OnEnable() {
+  ++opens;
+  closing_ = false;
+}
+
+void DemoPopup::Close() {
+  if (closing_) return;
+  closing_ = true;
+  ++closeRequests;
+  Animator* a = Target();
+  const AnimatorController* ctl = a ? a->Controller().get() : nullptr;
+  int param = ctl ? ctl->FindParam("Close") : -1;
+  if (param < 0) {
+    // Nothing would ever play ClosePanel, so close at once rather than stay up for good.
+    LogWarn("'{}': no animator with a Close parameter; closing at once", Object().Path());
+    ClosePanel();
+    return;
+  }
+  // The game's dialogs use a flag, newer controllers a trigger; either starts the clip.
+  if (ctl->params[size_t(param)].type == ParamType::Trigger)
+    a->SetTrigger("Close");
+  else
+    a->SetBool("Close", true);
+}
+
+void DemoPopup::ClosePanel() {
+  ++closes;
+  Object().SetActive(false);
+}
+
+void DemoPopupCycle::Start() {
+  if (!popup) {
+    LogWarn("'{}': no pop-up to cycle", Object().Path());
+    return;
+  }
+  StartSequence(Cycle());
+}
+
+bool DemoPopupCycle::Shown() const {
+  return popup->Object().ActiveSelf();
+}
+
+Sequence DemoPopupCycle::Cycle() {
+  for (;;) {
+    popup->Object().SetActive(true);
+    double shownAt = GetScene().GetClock().Time();
+    // Named awaitables that capture only `this` and a number: g++ 12 can free a temporary
+    // lambda's captures inside co_await.
+    WaitUntil due{[this, shownAt] {
+      return !Shown() || GetScene().GetClock().Time() - shownAt >= openSeconds;
+    }};
+    co_await due;
+    if (Shown()) popup->Close();  // no-op when a press already started it
+    WaitUntil gone{[this] { return !Shown(); }};
+    co_await gone;
+    co_await WaitSeconds{closedSeconds};
+  }
 }
 
 }  // namespace tellomi

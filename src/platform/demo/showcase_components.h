@@ -88,4 +88,54 @@ class DemoButtonFx : public Component {
   Animator* Target();
 };
 
+// A pop-up that closes in two steps, as the game's dialogs do: "Close" (its button, or a timer)
+// sets the Animator's Close parameter so the closing clip plays, and the clip's ClosePanel event
+// hides the object. Showing the object again restarts the animator in its opening state.
+class DemoPopup : public Component {
+ public:
+  Animator* animator = nullptr;  // the one on this object when not set
+  int opens = 0;
+  int closeRequests = 0;
+  int closes = 0;
+
+  void Fields(FieldVisitor& v) override {
+    v("animator", animator);
+    v("opens", opens);
+    v("closeRequests", closeRequests);
+    v("closes", closes);
+  }
+  void OnEnable() override;
+  bool Call(std::string_view method, const MessageArg& arg) override;
+  // Starts the closing clip; ignored while it already plays.
+  void Close();
+  // The closing clip's end.
+  void ClosePanel();
+  bool Closing() const { return closing_; }
+
+ private:
+  Animator* Target();
+  bool closing_ = false;
+};
+
+// Keeps a pop-up cycling on its own so a silent run shows every step: shown for `openSeconds`
+// (or until something else closes it), closed through its animation, then shown again
+// `closedSeconds` after it went. Lives on an object that stays shown.
+class DemoPopupCycle : public Component {
+ public:
+  DemoPopup* popup = nullptr;
+  float openSeconds = 3;
+  float closedSeconds = 1.5f;
+
+  void Fields(FieldVisitor& v) override {
+    v("popup", popup);
+    v("openSeconds", openSeconds);
+    v("closedSeconds", closedSeconds);
+  }
+  void Start() override;
+
+ private:
+  Sequence Cycle();
+  bool Shown() const;
+};
+
 }  // namespace tellomi

@@ -1,5 +1,6 @@
 // What one drawn frame of the presentation showcase costs at phone size (1080 x 1920) on the
 // software renderer: the scene's frame, the world, the interface, the flush and the present.
+// The loaded cases add what a busy level draws on top: 300 sprites, 20 lines and 5 emitters.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +8,9 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
 
 #include "platform/content/scene_io.h"
 #include "platform/core/log.h"
@@ -30,9 +34,61 @@ constexpr int kHeight = 1920;
 constexpr double kDt = 1.0 / 60.0;
 constexpr int kWarmUpFrames = 90;  // every texture and text made, the effects in full flow
 
+// Pickups, hazards and debris: three pictures, each on its own order so they batch as a game's
+// do. Positions come from a fixed sequence so every run draws the same frame.
+nlohmann::json ExtraLoad() {
+  uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  const char* sprites[] = {"art/icons/coin.svg", "art/icons/star_full.svg",
+                           "art/objects/glass_shard_1.svg"};
+  nlohmann::json objects = nlohmann::json::array();
+  for (int i = 0; i < 300; ++i) {
+    const int kind = i % 3;
+    objects.push_back({{"name", "Load" + std::to_string(i)},
+                       {"position", {next(-4.0f, 4.0f), next(-7.0f, 7.0f)}},
+                       {"rotation", kind == 2 ? next(0.0f, 360.0f) : 0.0f},
+                       {"components",
+                        {{{"type", "SpriteRenderer"},
+                          {"sprite", sprites[kind]},
+                          {"size", {0.45, 0.45}},
+                          {"sortingOrder", 30 + kind}}}}});
+  }
+  for (int i = 0; i < 20; ++i) {
+    nlohmann::json points = nlohmann::json::array();
+    const float y = next(-6.5f, 6.5f);
+    for (int k = 0; k < 4; ++k) points.push_back({-3.8f + 2.5f * k, y + next(-0.6f, 0.6f), 0.0f});
+    objects.push_back({{"name", "LoadLine" + std::to_string(i)},
+                       {"components",
+                        {{{"type", "LineRenderer"},
+                          {"points", points},
+                          {"startWidth", 0.12},
+                          {"endWidth", 0.12},
+                          {"texture", "art/stage/rope_tile.svg"},
+                          {"textureMode", 1},
+                          {"sortingOrder", 33}},
+                         {{"type", "TextureScroller"}, {"speed", {-1.2, 0}}}}}});
+  }
+  const char* effects[] = {"effects/fire.json", "effects/smoke.json", "effects/sparks.json",
+                           "effects/confetti.json", "effects/firework.json"};
+  for (int i = 0; i < 5; ++i) {
+    nlohmann::json system = {{"type", "ParticleSystem"}, {"preset", effects[i]}, {"loop", true}};
+    if (i >= 3) system["duration"] = 1.2;  // the bursts go off again and again
+    objects.push_back(
+        {{"name", "LoadFx" + std::to_string(i)},
+         {"position", {-3.2f + 1.6f * i, -4.5f}},
+         {"components",
+          {system,
+           {{"type", "ParticleRenderer"}, {"blend", i == 1 ? 0 : 1}, {"sortingOrder", 34 + i}}}}});
+  }
+  return {{"format", "tellomi-scene"}, {"version", 1}, {"objects", objects}};
+}
+
 class Showcase {
  public:
-  bool Open() {
+  bool Open(bool loaded) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("TELLOMI_SILENT_AUDIO", "1", 0);
@@ -57,6 +113,10 @@ class Showcase {
     scene_->AddDefaultSystems();
     try {
       LoadScene(*scene_, "scenes/showcase.json");
+      if (loaded) {
+        std::istringstream extra(ExtraLoad().dump());
+        LoadSceneFromStream(*scene_, extra, "bench load");
+      }
     } catch (const std::exception& e) {
       LogError("{}", e.what());
       return false;
@@ -99,9 +159,9 @@ class Showcase {
   std::unique_ptr<Scene> scene_;
 };
 
-void Run(benchmark::State& state, bool update) {
+void Run(benchmark::State& state, bool update, bool loaded) {
   Showcase showcase;
-  if (!showcase.Open()) {
+  if (!showcase.Open(loaded)) {
     state.SkipWithError("no headless renderer or no showcase scene");
     return;
   }
@@ -126,15 +186,24 @@ void Run(benchmark::State& state, bool update) {
 
 // RunFrame + DrawWorld + UI + Flush + EndFrame.
 void BM_ShowcaseFrame(benchmark::State& state) {
-  Run(state, true);
+  Run(state, true, false);
 }
 // The same frame drawn again without updating the scene: the drawing share of the cost.
 void BM_ShowcaseDrawOnly(benchmark::State& state) {
-  Run(state, false);
+  Run(state, false, false);
+}
+// With the extra sprites, lines and emitters.
+void BM_ShowcaseLoadedFrame(benchmark::State& state) {
+  Run(state, true, true);
+}
+void BM_ShowcaseLoadedDrawOnly(benchmark::State& state) {
+  Run(state, false, true);
 }
 
 BENCHMARK(BM_ShowcaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ShowcaseDrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowcaseLoadedFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ShowcaseLoadedDrawOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tellomi

@@ -120,6 +120,25 @@ void BM_RasterRotatedSprite(benchmark::State& state) {
   Report(state, int64_t{384} * 384);
 }
 
+// Debris: many small sprites at all angles, scattered over the screen.
+void BM_RasterRotatedSmallSprites(benchmark::State& state) {
+  Screen screen;
+  SoftTexture sprite = Sprite(64, false);
+  std::vector<RasterVertex> v;
+  std::vector<int> idx;
+  for (int i = 0; i < 100; ++i) {
+    Vec2 at{static_cast<float>((i * 97) % kWidth), static_cast<float>((i * 331) % kHeight)};
+    AddQuad(v, idx, at, 28, 0.37f * static_cast<float>(i), {});
+  }
+  RasterState rs;
+  rs.texture = &sprite;
+  for (auto _ : state) {
+    RasterTriangles(screen.Target(), rs, v, idx);
+    benchmark::DoNotOptimize(screen.pixels.data());
+  }
+  Report(state, int64_t{100} * 56 * 56);
+}
+
 // Stick figures: many small plain-colour triangles.
 void BM_RasterSmallTriangles(benchmark::State& state) {
   Screen screen;
@@ -154,6 +173,7 @@ void BM_RasterSmallTriangles(benchmark::State& state) {
 BENCHMARK(BM_RasterOpaqueFullScreen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RasterBlendedSprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RasterRotatedSprite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasterRotatedSmallSprites)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RasterSmallTriangles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

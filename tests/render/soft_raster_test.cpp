@@ -273,5 +273,112 @@ TEST_P(SoftVsSdl, MatchesSdlSoftwareRenderer) {
 INSTANTIATE_TEST_SUITE_P(Cases, SoftVsSdl, ::testing::ValuesIn(kSdlCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Direct use of the rasteriser, without a renderer.
+struct Canvas {
+  int width, height;
+  std::vector<uint32_t> pixels;
+  Canvas(int w, int h, uint32_t fill) : width(w), height(h), pixels(size_t(w) * h, fill) {}
+  RasterTarget Target() { return {pixels.data(), width, height, width * 4}; }
+};
+
+SoftTexture Checker(int size) {
+  Image img = TestTexture(true);
+  std::vector<uint8_t> rgba(size_t(size) * size * 4);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      std::copy_n(img.At(x * 8 / size, y * 8 / size), 4, &rgba[(size_t(y) * size + x) * 4]);
+  SoftTexture t(size, size);
+  t.Upload(rgba.data(), size * 4);
+  return t;
+}
+
+// A turned, textured square as four corners and the triangles (0 1 2) (0 2 3).
+void TurnedSquare(std::vector<RasterVertex>& v, std::vector<int>& idx, float cx, float cy,
+                  float half, float angle) {
+  const int base = static_cast<int>(v.size());
+  const float c = std::cos(angle) * half, s = std::sin(angle) * half;
+  const float corners[4][2] = {{-c + s, -s - c}, {c + s, s - c}, {c - s, s + c}, {-c - s, -s + c}};
+  const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (int k = 0; k < 4; ++k) {
+    RasterVertex r;
+    r.x = cx + corners[k][0];
+    r.y = cy + corners[k][1];
+    r.u = uv[k][0];
+    r.v = uv[k][1];
+    r.a = 230;
+    v.push_back(r);
+  }
+  for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+}
+
+TEST(SoftRaster, SharedEdgeQuadsDrawAsTheirTwoTriangles) {
+  SoftTexture tex = Checker(16);
+  RasterState state;
+  state.texture = &tex;
+  std::vector<RasterVertex> v;
+  std::vector<int> shared;
+  for (int i = 0; i < 6; ++i)
+    TurnedSquare(v, shared, 20.0f + 25 * (i % 3), 20.0f + 30 * (i / 3), 14, 0.4f * i + 0.1f);
+  // The same triangles with corners of their own, which are never merged.
+  std::vector<RasterVertex> apart;
+  std::vector<int> apartIdx;
+  for (int i : shared) {
+    apartIdx.push_back(static_cast<int>(apart.size()));
+    apart.push_back(v[size_t(i)]);
+  }
+  Canvas merged(80, 80, 0xFF336699u), split(80, 80, 0xFF336699u);
+  RasterTriangles(merged.Target(), state, v, shared);
+  RasterTriangles(split.Target(), state, apart, apartIdx);
+  int off = 0;
+  for (size_t i = 0; i < merged.pixels.size(); ++i) off += merged.pixels[i] != split.pixels[i];
+  EXPECT_EQ(off, 0);
+}
+
+TEST(SoftRaster, BandedDrawingEqualsDrawingEachJobInTurn) {
+  // Tall enough for several bands; the jobs cross band edges.
+  constexpr int kW = 64, kH = 900;
+  SoftTexture tex = Checker(16);
+  std::vector<RasterVertex> v;
+  std::vector<int> idx;
+  std::vector<RasterJob> jobs;
+  auto job = [&](const SoftTexture* t, BlendMode blend, std::optional<RectI> clip) {
+    RasterJob j;
+    j.state.texture = t;
+    j.state.blend = blend;
+    if (clip) {
+      j.state.clipped = true;
+      j.state.clip = *clip;
+    }
+    j.firstIndex = jobs.empty() ? 0 : jobs.back().firstIndex + jobs.back().indexCount;
+    j.indexCount = idx.size() - j.firstIndex;
+    j.minY = 1e9f;
+    j.maxY = -1e9f;
+    for (size_t k = j.firstIndex; k < idx.size(); ++k) {
+      j.minY = std::min(j.minY, v[size_t(idx[k])].y);
+      j.maxY = std::max(j.maxY, v[size_t(idx[k])].y);
+    }
+    jobs.push_back(j);
+  };
+  for (int i = 0; i < 12; ++i) TurnedSquare(v, idx, 32, 40.0f + 70 * i, 40, 0.3f * i);
+  job(&tex, BlendMode::Alpha, std::nullopt);
+  TurnedSquare(v, idx, 30, 450, 300, 0.2f);
+  job(nullptr, BlendMode::Additive, RectI{5, 200, 50, 500});
+  TurnedSquare(v, idx, 40, 700, 60, 1.1f);
+  job(&tex, BlendMode::Alpha, RectI{0, 0, 64, 10});  // clipped away entirely
+  const uint32_t clear = 0xFF204060u;
+
+  Canvas banded(kW, kH, 0), direct(kW, kH, 0);
+  RasterBanded(banded.Target(), &clear, v, idx, jobs);
+  RasterClear(direct.Target(), clear);
+  for (const RasterJob& j : jobs) {
+    RasterTriangles(direct.Target(), j.state, v,
+                    std::span<const int>(idx).subspan(j.firstIndex, j.indexCount));
+  }
+  int off = 0;
+  for (size_t i = 0; i < banded.pixels.size(); ++i) off += banded.pixels[i] != direct.pixels[i];
+  EXPECT_EQ(off, 0);
+  EXPECT_NE(banded.pixels[size_t(450) * kW + 30], clear) << "something was drawn";
+}
+
 }  // namespace
 }  // namespace tellomi

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -79,7 +80,12 @@ struct Renderer::Impl {
   bool warnedBadGeometry = false;
   bool warnedSelfDraw = false;
   std::vector<SDL_Vertex> vertices;
+  // Headless: the flush's draw calls, drawn together band by band.
   std::vector<RasterVertex> softVertices;
+  std::vector<int> softIndices;
+  std::vector<RasterJob> softJobs;
+  bool softClearPending = false;
+  uint32_t softClear = 0;
   std::vector<int> indices;
 
   ~Impl() {
@@ -124,7 +130,9 @@ struct Renderer::Impl {
 
   void Clear(Color c) {
     if (Soft()) {
-      RasterClear(SoftTarget(), ToArgb(c));
+      // Done with the next flush's first band, while its rows are in the cache anyway.
+      softClearPending = true;
+      softClear = ToArgb(c);
       return;
     }
     SDL_RenderSetClipRect(sdl, nullptr);
@@ -153,7 +161,11 @@ struct Renderer::Impl {
 };
 
 void Renderer::Impl::Flush() {
-  if (pending.empty()) return;
+  if (pending.empty()) {
+    if (softClearPending) RasterClear(SoftTarget(), softClear);
+    softClearPending = false;
+    return;
+  }
   std::vector<uint32_t> order = SortedDrawOrder(pending);
   std::vector<DrawBatch> batches = PlanBatches(pending, order);
   RasterTarget softTarget = Soft() ? SoftTarget() : RasterTarget{};
@@ -215,16 +227,26 @@ void Renderer::Impl::Flush() {
     current.triangles += static_cast<int>(indices.size() / 3);
   }
   if (sdl) SDL_RenderSetClipRect(sdl, nullptr);
+  if (Soft()) {
+    RasterBanded(softTarget, softClearPending ? &softClear : nullptr, softVertices, softIndices,
+                 softJobs);
+    softClearPending = false;
+    softVertices.clear();
+    softIndices.clear();
+    softJobs.clear();
+  }
   pending.clear();
   DestroyDoomed();
 }
 
-void Renderer::Impl::DrawSoft(const RasterTarget& out, const DrawBatch& batch,
+void Renderer::Impl::DrawSoft(const RasterTarget&, const DrawBatch& batch,
                               const std::vector<uint32_t>& order, const SoftTexture* texture) {
   const DrawItem& head = pending[order[batch.first]];
   if (head.clipped && head.clip.Empty()) return;
-  softVertices.clear();
-  indices.clear();
+  RasterJob job;
+  job.firstIndex = softIndices.size();
+  job.minY = std::numeric_limits<float>::max();
+  job.maxY = std::numeric_limits<float>::lowest();
   for (uint32_t k = 0; k < batch.count; ++k) {
     const DrawItem& item = pending[order[batch.first + k]];
     int base = static_cast<int>(softVertices.size());
@@ -238,24 +260,26 @@ void Renderer::Impl::DrawSoft(const RasterTarget& out, const DrawBatch& batch,
       rv.a = ToByte(v.color.a);
       rv.u = std::clamp(v.uv.x, 0.0f, 1.0f);
       rv.v = std::clamp(v.uv.y, 0.0f, 1.0f);
+      job.minY = std::min(job.minY, rv.y);
+      job.maxY = std::max(job.maxY, rv.y);
     }
     if (item.indices.empty()) {
       for (size_t i = 0; i < item.vertices.size(); ++i) {
-        indices.push_back(base + static_cast<int>(i));
+        softIndices.push_back(base + static_cast<int>(i));
       }
     } else {
-      for (int i : item.indices) indices.push_back(base + i);
+      for (int i : item.indices) softIndices.push_back(base + i);
     }
   }
-  if (indices.empty()) return;
-  RasterState state;
-  state.texture = texture;
-  state.blend = head.blend;
-  state.clipped = head.clipped;
-  state.clip = head.clip;
-  RasterTriangles(out, state, softVertices, indices);
+  job.indexCount = softIndices.size() - job.firstIndex;
+  if (job.indexCount == 0) return;
+  job.state.texture = texture;
+  job.state.blend = head.blend;
+  job.state.clipped = head.clipped;
+  job.state.clip = head.clip;
+  softJobs.push_back(job);
   ++current.drawCalls;
-  current.triangles += static_cast<int>(indices.size() / 3);
+  current.triangles += static_cast<int>(job.indexCount / 3);
 }
 
 std::unique_ptr<Renderer> Renderer::Create(Window& window) {

@@ -6,6 +6,11 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define TELLOMI_RASTER_SSE2 1
+#endif
+
 namespace tellomi {
 
 namespace {
@@ -19,6 +24,8 @@ constexpr float kMaxCoord = 1 << 20;
 // Interpolated texel coordinates and colours are 16.16 fixed point.
 constexpr int kFracBits = 16;
 constexpr double kOne = 1 << kFracBits;
+// Banded drawing: bytes of target rows per band, well inside a core's second-level cache.
+constexpr int kBandBytes = 512 * 1024;
 
 constexpr uint32_t Mul255(uint32_t a, uint32_t b) {
   uint32_t t = a * b + 128;
@@ -65,7 +72,10 @@ int64_t CeilDiv(int64_t n, int64_t d) {  // d > 0
 
 // Plenty for any texture or colour, and far from overflowing while stepping.
 int64_t Fixed(double v) {
-  return static_cast<int64_t>(std::floor(std::clamp(v, -1e7, 1e7) * kOne));
+  // floor by hand: without SSE4.1 std::floor is a library call, and this runs per span.
+  double t = std::clamp(v, -1e7, 1e7) * kOne;
+  auto i = static_cast<int64_t>(t);
+  return i - (t < static_cast<double>(i) ? 1 : 0);
 }
 
 uint32_t PremultipliedOf(const RasterVertex& v) {
@@ -127,6 +137,17 @@ struct Plane {
   double At(int px, int py) const { return c + dx * (px + 0.5) + dy * (py + 0.5); }
 };
 
+// A plane in 16.16 fixed point, anchored at the pixel (x0, y0) near the shape so the stepped
+// error stays far below a texel: span starts cost integer multiplies, no floating point.
+struct FixedPlane {
+  int64_t c = 0, dx = 0, dy = 0;
+  int x0 = 0, y0 = 0;
+  FixedPlane() = default;
+  FixedPlane(const Plane& p, int ax, int ay, double bias = 0)
+      : c(Fixed(p.At(ax, ay) + bias)), dx(Fixed(p.dx)), dy(Fixed(p.dy)), x0(ax), y0(ay) {}
+  int64_t At(int px, int py) const { return c + dx * (px - x0) + dy * (py - y0); }
+};
+
 struct TrianglePlanes {
   double x0, y0, dx1, dy1, dx2, dy2, inv;
   TrianglePlanes(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
@@ -152,20 +173,22 @@ struct SolidSrc {
 
 // Straight vertex colour interpolated, premultiplied per pixel.
 struct GradientSrc {
-  Plane planes[4];  // a, r, g, b
+  FixedPlane planes[4];  // a, r, g, b
   int64_t f[4] = {}, step[4] = {};
 
   GradientSrc(const TrianglePlanes& tp, const RasterVertex& a, const RasterVertex& b,
               const RasterVertex& c) {
-    planes[0] = tp.Of(a.a, b.a, c.a);
-    planes[1] = tp.Of(a.r, b.r, c.r);
-    planes[2] = tp.Of(a.g, b.g, c.g);
-    planes[3] = tp.Of(a.b, b.b, c.b);
-    for (int i = 0; i < 4; ++i) step[i] = Fixed(planes[i].dx);
+    const Plane p[4] = {tp.Of(a.a, b.a, c.a), tp.Of(a.r, b.r, c.r), tp.Of(a.g, b.g, c.g),
+                        tp.Of(a.b, b.b, c.b)};
+    const int ax = static_cast<int>(a.x), ay = static_cast<int>(a.y);
+    // Rounded to the nearest byte; a flat channel stays exactly on its value.
+    for (int i = 0; i < 4; ++i) {
+      planes[i] = FixedPlane(p[i], ax, ay, 0.5);
+      step[i] = planes[i].dx;
+    }
   }
   void Begin(int px, int py) {
-    // Rounded to the nearest byte; a flat channel stays exactly on its value.
-    for (int i = 0; i < 4; ++i) f[i] = Fixed(planes[i].At(px, py) + 0.5);
+    for (int i = 0; i < 4; ++i) f[i] = planes[i].At(px, py);
   }
   uint32_t Next() {
     uint32_t ch[4];
@@ -181,20 +204,21 @@ struct GradientSrc {
 struct AffineFetch {
   const uint32_t* tex;
   int w, h;
-  Plane u, v;
+  FixedPlane u, v;
   int64_t fu = 0, fv = 0, du, dv;
 
   AffineFetch(const SoftTexture& t, const TrianglePlanes& tp, const RasterVertex& a,
               const RasterVertex& b, const RasterVertex& c)
       : tex(t.Pixels()), w(t.Width()), h(t.Height()) {
-    u = tp.Of(double{a.u} * w, double{b.u} * w, double{c.u} * w);
-    v = tp.Of(double{a.v} * h, double{b.v} * h, double{c.v} * h);
-    du = Fixed(u.dx);
-    dv = Fixed(v.dx);
+    const int ax = static_cast<int>(a.x), ay = static_cast<int>(a.y);
+    u = FixedPlane(tp.Of(double{a.u} * w, double{b.u} * w, double{c.u} * w), ax, ay);
+    v = FixedPlane(tp.Of(double{a.v} * h, double{b.v} * h, double{c.v} * h), ax, ay);
+    du = u.dx;
+    dv = v.dx;
   }
   void Begin(int px, int py) {
-    fu = Fixed(u.At(px, py));
-    fv = Fixed(v.At(px, py));
+    fu = u.At(px, py);
+    fv = v.At(px, py);
   }
   uint32_t Next() {
     int64_t x = std::clamp<int64_t>(fu >> kFracBits, 0, w - 1);
@@ -324,22 +348,30 @@ struct EdgeStep {
   }
 };
 
-struct TriangleSpans {
+// A triangle, or a convex quadrilateral given in order round its rim (two triangles that share
+// an edge, drawn as one: half the spans, the same pixels).
+template <int N>
+struct PolySpans {
   int y0 = 0, y1 = 0, cx0 = 0, cx1 = 0;
-  EdgeStep edges[3];
+  EdgeStep edges[N];
 
   // False when nothing of it can show.
-  bool Setup(const int64_t (&xs)[3], const int64_t (&ys)[3], const Bounds& clip) {
-    int64_t x[3] = {xs[0], xs[1], xs[2]};
-    int64_t y[3] = {ys[0], ys[1], ys[2]};
-    int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+  bool Setup(const int64_t (&xs)[N], const int64_t (&ys)[N], const Bounds& clip) {
+    int64_t x[N], y[N];
+    std::copy(xs, xs + N, x);
+    std::copy(ys, ys + N, y);
+    int64_t area = 0;
+    for (int i = 0; i < N; ++i) {
+      int j = (i + 1) % N;
+      area += x[i] * y[j] - x[j] * y[i];
+    }
     if (area == 0) return false;
     if (area < 0) {
-      std::swap(x[1], x[2]);
-      std::swap(y[1], y[2]);
+      std::reverse(x + 1, x + N);
+      std::reverse(y + 1, y + N);
     }
-    int64_t minY = std::min({y[0], y[1], y[2]}), maxY = std::max({y[0], y[1], y[2]});
-    int64_t minX = std::min({x[0], x[1], x[2]}), maxX = std::max({x[0], x[1], x[2]});
+    int64_t minY = *std::min_element(y, y + N), maxY = *std::max_element(y, y + N);
+    int64_t minX = *std::min_element(x, x + N), maxX = *std::max_element(x, x + N);
     int64_t first = std::max<int64_t>(CeilDiv(minY - kHalf, kSub), clip.y0);
     int64_t end = std::min<int64_t>(FloorDiv(maxY - kHalf, kSub) + 1, clip.y1);
     int64_t left = std::max<int64_t>(CeilDiv(minX - kHalf, kSub), clip.x0);
@@ -349,8 +381,8 @@ struct TriangleSpans {
     y1 = static_cast<int>(end);
     cx0 = static_cast<int>(left);
     cx1 = static_cast<int>(right);
-    for (int i = 0; i < 3; ++i) {
-      int j = (i + 1) % 3;
+    for (int i = 0; i < N; ++i) {
+      int j = (i + 1) % N;
       int64_t ex = x[j] - x[i], ey = y[j] - y[i];
       // E(px, py) = a * px + b * py + c at pixel centres; the inside is E > 0.
       int64_t a = -ey * kSub, b = ex * kSub;
@@ -382,6 +414,9 @@ struct TriangleSpans {
   }
 };
 
+using TriangleSpans = PolySpans<3>;
+using QuadSpans = PolySpans<4>;
+
 // ---- Drawing.
 
 struct Context {
@@ -397,18 +432,108 @@ uint32_t* RowOf(const RasterTarget& t, int y) {
                                      static_cast<ptrdiff_t>(y) * t.pitch);
 }
 
+#if TELLOMI_RASTER_SSE2
+// Four pixels at once, with exactly the rounding of the one-pixel code above, so both give
+// the same picture.
+
+template <class T, template <class> class Of>
+constexpr bool kIsOf = false;
+template <class F, template <class> class Of>
+constexpr bool kIsOf<Of<F>, Of> = true;
+
+// (x * y) / 255 rounded, in each 16-bit lane holding x * y.
+inline __m128i Div255(__m128i t) {
+  t = _mm_add_epi16(t, _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Each channel of the four pixels times the matching 16-bit factors (low pair, high pair) / 255.
+inline __m128i Mul4(__m128i p, __m128i fLo, __m128i fHi) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), fLo));
+  __m128i hi = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), fHi));
+  return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i Over4(__m128i d, __m128i s) {
+  __m128i inv = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(s, 24));
+  inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16));
+  return _mm_add_epi8(s, Mul4(d, _mm_unpacklo_epi32(inv, inv), _mm_unpackhi_epi32(inv, inv)));
+}
+
+template <class Src>
+inline __m128i Next4(Src& src) {
+  if constexpr (std::is_same_v<Src, SolidSrc>) {
+    return _mm_set1_epi32(static_cast<int>(src.color));
+  } else if constexpr (std::is_same_v<Src, RunFetch>) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src.p));
+    src.p += 4;
+    return v;
+  } else if constexpr (kIsOf<Src, PlainTex>) {
+    return Next4(src.fetch);
+  } else if constexpr (kIsOf<Src, FadedTex>) {
+    const __m128i f = _mm_set1_epi16(static_cast<short>(src.alpha));
+    return Mul4(Next4(src.fetch), f, f);
+  } else if constexpr (kIsOf<Src, TintedTex>) {
+    const __m128i m =
+        _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src.color)), _mm_setzero_si128());
+    return Mul4(Next4(src.fetch), m, m);
+  } else {
+    // Built in registers: four stores and one wide load would stall on store forwarding.
+    const auto a = static_cast<int>(src.Next());
+    const auto b = static_cast<int>(src.Next());
+    const auto c = static_cast<int>(src.Next());
+    const auto d = static_cast<int>(src.Next());
+    return _mm_set_epi32(d, c, b, a);
+  }
+}
+
+template <class Src, class Blend>
+constexpr bool kVector4 = std::is_same_v<Blend, OverBlend> || std::is_same_v<Blend, AddBlend> ||
+                          (std::is_same_v<Blend, CopyBlend> && !std::is_same_v<Src, SolidSrc> &&
+                           !std::is_same_v<Src, PlainTex<RunFetch>>);
+
+template <class Src, class Blend>
+inline int Kernel4(uint32_t* dst, int n, Src& src) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi32(255);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = Next4(src);
+    auto* out = reinterpret_cast<__m128i*>(dst + i);
+    if constexpr (std::is_same_v<Blend, CopyBlend>) {
+      _mm_storeu_si128(out, s);
+    } else {
+      // Clear texels leave the target alone, solid ones replace it under "over".
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xFFFF) continue;
+      if constexpr (std::is_same_v<Blend, OverBlend>) {
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), full)) == 0xFFFF) {
+          _mm_storeu_si128(out, s);
+          continue;
+        }
+        _mm_storeu_si128(out, Over4(_mm_loadu_si128(out), s));
+      } else {
+        _mm_storeu_si128(out, _mm_adds_epu8(_mm_loadu_si128(out), s));
+      }
+    }
+  }
+  return i;
+}
+#endif
+
 template <class Src, class Blend>
 void Kernel(uint32_t* dst, int n, Src& src, const Blend& blend) {
   if constexpr (std::is_same_v<Src, SolidSrc> && std::is_same_v<Blend, CopyBlend>) {
     std::fill_n(dst, n, src.color);
-  } else if constexpr (std::is_same_v<Src, SolidSrc> && std::is_same_v<Blend, OverBlend>) {
-    uint32_t s = src.color, inv = 255 - (s >> 24);
-    for (int i = 0; i < n; ++i) dst[i] = s + Scale(dst[i], inv);
   } else if constexpr (std::is_same_v<Src, PlainTex<RunFetch>> &&
                        std::is_same_v<Blend, CopyBlend>) {
     std::memcpy(dst, src.fetch.Ptr(), static_cast<size_t>(n) * 4);
   } else {
-    for (int i = 0; i < n; ++i) dst[i] = blend.Apply(dst[i], src.Next());
+    int i = 0;
+#if TELLOMI_RASTER_SSE2
+    if constexpr (kVector4<Src, Blend>) i = Kernel4<Src, Blend>(dst, n, src);
+#endif
+    for (; i < n; ++i) dst[i] = blend.Apply(dst[i], src.Next());
   }
 }
 
@@ -468,8 +593,10 @@ void TexturedUniform(const Context& ctx, Spans& spans, const Fetch& fetch,
 
 bool SnapVertex(const RasterVertex& v, int64_t& x, int64_t& y) {
   if (!(std::fabs(v.x) <= kMaxCoord && std::fabs(v.y) <= kMaxCoord)) return false;  // NaN too
-  x = std::llround(v.x * kSub);
-  y = std::llround(v.y * kSub);
+  // Half away from zero, as llround, without its library call.
+  auto round = [](float f) { return static_cast<int64_t>(f >= 0 ? f + 0.5f : f - 0.5f); };
+  x = round(v.x * kSub);
+  y = round(v.y * kSub);
   return true;
 }
 
@@ -511,6 +638,70 @@ void DrawTriangle(const Context& ctx, const RasterVertex& a, const RasterVertex&
     GradientTex<AffineFetch> src{fetch, GradientSrc(tp, sa, sb, sc)};
     Blended(ctx, spans, src, ctx.texture->Opaque() && a.a == 255 && b.a == 255 && c.a == 255);
   }
+}
+
+// Two triangles sharing an edge (by index) as one convex quadrilateral, when one colour and one
+// texture mapping cover both: rotated sprites, particles and rope tiles.
+bool DrawAsQuad(const Context& ctx, const int* i, std::span<const RasterVertex> vertices) {
+  // The corner of the first triangle that the second does not share, and the second's own.
+  int apex = -1, other = -1;
+  for (int k = 0; k < 3; ++k) {
+    if (i[k] != i[3] && i[k] != i[4] && i[k] != i[5]) {
+      if (apex >= 0) return false;
+      apex = k;
+    }
+    if (i[3 + k] != i[0] && i[3 + k] != i[1] && i[3 + k] != i[2]) {
+      if (other >= 0) return false;
+      other = 3 + k;
+    }
+  }
+  if (apex < 0 || other < 0) return false;
+  // Round the rim: apex, the next corner of the first triangle, the second's own, the last.
+  const RasterVertex* rim[4] = {&vertices[i[apex]], &vertices[i[(apex + 1) % 3]],
+                                &vertices[i[other]], &vertices[i[(apex + 2) % 3]]};
+  const uint32_t color = StraightOf(*rim[0]);
+  for (const RasterVertex* v : rim) {
+    if (StraightOf(*v) != color) return false;
+  }
+  int64_t xs[4], ys[4];
+  for (int k = 0; k < 4; ++k) {
+    if (!SnapVertex(*rim[k], xs[k], ys[k])) return false;
+  }
+  // Strictly convex, all turns the same way.
+  int sign = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int a = k, b = (k + 1) % 4, c = (k + 2) % 4;
+    const int64_t cross = (xs[b] - xs[a]) * (ys[c] - ys[b]) - (ys[b] - ys[a]) * (xs[c] - xs[b]);
+    const int turn = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (turn == 0 || (sign != 0 && turn != sign)) return false;
+    sign = turn;
+  }
+  RasterVertex s[4];
+  for (int k = 0; k < 4; ++k) {
+    s[k] = *rim[k];
+    s[k].x = static_cast<float>(xs[k]) / kSub;
+    s[k].y = static_cast<float>(ys[k]) / kSub;
+  }
+  TrianglePlanes tp(s[0], s[1], s[3]);
+  if (ctx.texture) {
+    // The fourth corner must sit on the plane of the other three, within a tiny part of a texel.
+    const double w = ctx.texture->Width(), h = ctx.texture->Height();
+    const Plane u = tp.Of(double{s[0].u} * w, double{s[1].u} * w, double{s[3].u} * w);
+    const Plane v = tp.Of(double{s[0].v} * h, double{s[1].v} * h, double{s[3].v} * h);
+    const double du = u.c + u.dx * s[2].x + u.dy * s[2].y - double{s[2].u} * w;
+    const double dv = v.c + v.dx * s[2].x + v.dy * s[2].y - double{s[2].v} * h;
+    if (std::fabs(du) > 1.0 / 64 || std::fabs(dv) > 1.0 / 64) return false;
+  }
+  QuadSpans spans;
+  if (!spans.Setup(xs, ys, ctx.clip)) return true;
+  if (!ctx.texture) {
+    SolidSrc src{PremultipliedOf(s[0])};
+    Blended(ctx, spans, src, s[0].a == 255);
+    return true;
+  }
+  AffineFetch fetch(*ctx.texture, tp, s[0], s[1], s[3]);
+  TexturedUniform(ctx, spans, fetch, s[0]);
+  return true;
 }
 
 // The two triangles as one rectangle, when they are exactly that.
@@ -659,18 +850,62 @@ void RasterTriangles(const RasterTarget& target, const RasterState& state,
   if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
   thread_local std::vector<int32_t> columns;
   Context ctx{target, clip, state.texture, state.blend, &columns};
+  // Rows well outside the clip: banded drawing offers most triangles to most bands.
+  const float top = static_cast<float>(clip.y0) - 1, bottom = static_cast<float>(clip.y1) + 1;
+  auto away = [&](const int* i, int n) {
+    bool above = true, below = true;
+    for (int k = 0; k < n; ++k) {
+      const float y = vertices[i[k]].y;
+      above = above && y < top;
+      below = below && y > bottom;
+    }
+    return above || below;
+  };
   size_t count = indices.size() / 3;
   for (size_t t = 0; t < count; ++t) {
     const int* i = indices.data() + t * 3;
     if (t + 1 < count) {
+      if (away(i, 6)) {
+        ++t;
+        continue;
+      }
       const RasterVertex* const six[6] = {&vertices[i[0]], &vertices[i[1]], &vertices[i[2]],
                                           &vertices[i[3]], &vertices[i[4]], &vertices[i[5]]};
-      if (DrawAsRect(ctx, six)) {
+      if (DrawAsRect(ctx, six) || DrawAsQuad(ctx, i, vertices)) {
         ++t;
         continue;
       }
     }
+    if (away(i, 3)) continue;
     DrawTriangle(ctx, vertices[i[0]], vertices[i[1]], vertices[i[2]]);
+  }
+}
+
+void RasterBanded(const RasterTarget& target, const uint32_t* clear,
+                  std::span<const RasterVertex> vertices, std::span<const int> indices,
+                  std::span<const RasterJob> jobs) {
+  if (!target.pixels || target.width <= 0 || target.height <= 0) return;
+  // Rows per band: the band's pixels stay in the core's cache while every job draws into it.
+  const int band = std::clamp(kBandBytes / std::max(target.pitch, 1), 8, 256);
+  for (int y0 = 0; y0 < target.height; y0 += band) {
+    const int y1 = std::min(target.height, y0 + band);
+    if (clear) {
+      for (int y = y0; y < y1; ++y) std::fill_n(RowOf(target, y), target.width, *clear);
+    }
+    for (const RasterJob& job : jobs) {
+      if (job.maxY < static_cast<float>(y0) - 1 || job.minY > static_cast<float>(y1) + 1) continue;
+      RasterState state = job.state;
+      RectI rows{0, y0, target.width, y1 - y0};
+      if (state.clipped) {
+        const int top = std::max(rows.y, state.clip.y);
+        const int bottom = std::min(y1, state.clip.y + state.clip.h);
+        if (top >= bottom) continue;
+        rows = {state.clip.x, top, state.clip.w, bottom - top};
+      }
+      state.clipped = true;
+      state.clip = rows;
+      RasterTriangles(target, state, vertices, indices.subspan(job.firstIndex, job.indexCount));
+    }
   }
 }
 

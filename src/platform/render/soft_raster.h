@@ -71,8 +71,25 @@ void RasterClear(const RasterTarget& target, uint32_t argb);
 
 // Draws the triangle list `indices` (each a valid index into `vertices`). Two consecutive
 // triangles that make an axis-aligned rectangle of one colour with axis-aligned texture
-// coordinates are drawn as a rectangle; the result is the same as for the two triangles.
+// coordinates are drawn as a rectangle, and two that share an edge by index and form a convex
+// quadrilateral of one colour and one texture mapping as that quadrilateral; the result is the
+// same as for the two triangles.
 void RasterTriangles(const RasterTarget& target, const RasterState& state,
                      std::span<const RasterVertex> vertices, std::span<const int> indices);
+
+// One draw call of a frame drawn by RasterBanded: indices [firstIndex, firstIndex + indexCount)
+// with `state`; minY..maxY bound its vertices' y.
+struct RasterJob {
+  RasterState state;
+  size_t firstIndex = 0;
+  size_t indexCount = 0;
+  float minY = 0, maxY = 0;
+};
+
+// The jobs in order, with an optional clear first, band by band from the top: the same pixels
+// as clearing and then drawing each job with RasterTriangles, with far fewer cache misses.
+void RasterBanded(const RasterTarget& target, const uint32_t* clear,
+                  std::span<const RasterVertex> vertices, std::span<const int> indices,
+                  std::span<const RasterJob> jobs);
 
 }  // namespace tellomi

@@ -133,8 +133,11 @@ void MenuController::Deactive() {
 
 void MenuController::ToHome() {
   Hide();
-  if (Controller* app = Controller::Instance(); app && app->homeController)
-    app->homeController->Show();
+  Controller* app = Controller::Instance();
+  if (!app) return;
+  // Home again for the back key too: it must open the quit dialog, not act on the list.
+  app->current = screen::home;
+  if (app->homeController) app->homeController->Show();
 }
 
 void MenuController::ShowChapterList() {

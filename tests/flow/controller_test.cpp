@@ -70,6 +70,13 @@ const BackCase kBackCases[] = {
        t.Frames(1);
      },
      screen::menuchap, screen::home},
+    {"HomeByTheChapterListsButtonOpensTheExitDialog",
+     [](FlowTest& t) {
+       t.App().OnClickChapterBtn();
+       t.Frames(1);
+       t.App().menuController->ToHome();
+     },
+     screen::home, screen::quit},
     {"LevelMenuGoesToChapters",
      [](FlowTest& t) {
        t.App().PrepareMenu(true);
@@ -232,8 +239,7 @@ const ChapterEndCase kChapterEnds[] = {
      false},
     {"PremiumChapterShowsTheBuyNotice", PrefInfo1::kChapterPremium, 21, 0, false, true, false},
     {"LastChapterShowsComingSoon", PrefInfo1::kChapterOpen, 1, 0, false, false, true},
-    {"UnshippedChapterShowsComingSoon", PrefInfo1::kChapterClosed, 21, 0, false, false, true,
-     12},
+    {"UnshippedChapterShowsComingSoon", PrefInfo1::kChapterClosed, 21, 0, false, false, true, 12},
     {"UnshippedPremiumChapterShowsComingSoon", PrefInfo1::kChapterPremium, 21, 0, false, false,
      true, 12},
 };

@@ -148,6 +148,30 @@ TEST_F(CoinFlightTest, OnlyFlyingCoinsCount) {
   EXPECT_TRUE(other->ActiveSelf());
 }
 
+// Leaving the win panel while coins fly: the next panel counts from the balance again, so the
+// cut-off coins count at once instead of landing on top of it.
+TEST_F(CoinFlightTest, ABurstCutShortByHidingCountsTheRestAtOnce) {
+  flight->ActiveEffect(3);
+  Run(0.15);
+  ASSERT_TRUE(flight->listCoin[0]->ActiveSelf()) << "in flight";
+  ASSERT_TRUE(flight->move) << "one still to launch";
+  ASSERT_EQ(level->totalCoin, 40) << "none landed yet";
+  flight->Object().SetActive(false);
+  EXPECT_EQ(level->totalCoin, 43);
+  EXPECT_EQ(S().FindPath("/Label")->GetComponent<ui::Text>()->text, "43");
+  EXPECT_FALSE(flight->move);
+  for (GameObject* c : flight->listCoin) {
+    EXPECT_FALSE(c->ActiveSelf()) << "put back, hidden";
+    EXPECT_EQ(c->GetTransform().LocalPosition(), (Vec3{0, 0, 0}));
+  }
+
+  Run(1);
+  flight->Object().SetActive(true);
+  flight->ActiveEffect(3);
+  Run(1.5);
+  EXPECT_EQ(level->totalCoin, 46) << "the next burst alone";
+}
+
 TEST_F(CoinFlightTest, ABurstNeverRunsPastItsCoins) {
   flight->ActiveEffect(0);
   EXPECT_FALSE(flight->move);

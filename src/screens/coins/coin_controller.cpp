@@ -88,6 +88,24 @@ void CoinController::SetCounter(GameObject* counter, ui::Text* text) {
   if (auto* arrival = point2->GetComponent<Coin>()) arrival->coinText = text;
 }
 
+void CoinController::OnDisable() {
+  // Cut short by the panel hiding: what was still to land counts at once, so the counter ends
+  // where the whole burst would have and no coin lands later in the next panel's count.
+  int unlanded = move ? numberOfCoin - currentCoint : 0;
+  move = false;
+  currentCoint = 0;
+  TweenRunner* tweens = GetScene().System<TweenRunner>();
+  for (GameObject* coin : listCoin) {
+    if (!coin || !coin->ActiveSelf()) continue;
+    ++unlanded;
+    if (tweens) tweens->KillAll(coin);
+    coin->GetTransform().SetLocalPosition({0, 0, 0});
+    coin->SetActive(false);
+  }
+  if (unlanded <= 0 || !point2) return;
+  if (Coin* arrival = point2->GetComponent<Coin>()) arrival->Count(unlanded);
+}
+
 void CoinController::ActiveEffect(int coin) {
   // A burst past the icons would index beyond them; zero coins would never end.
   const int count = std::min(coin, static_cast<int>(listCoin.size()));
@@ -137,11 +155,15 @@ void Coin::Arrive(GameObject& coin) {
   TweenRunner::Of(GetScene()).KillAll(&coin);
   coin.GetTransform().SetLocalPosition({0, 0, 0});
   coin.SetActive(false);
+  Count(1);
+  if (SoundManager* sound = SoundManager::Instance()) sound->Coin();
+}
+
+void Coin::Count(int coins) {
   if (GameController* level = GameController::Instance()) {
-    ++level->totalCoin;
+    level->totalCoin += coins;
     if (coinText) coinText->text = std::to_string(level->totalCoin);
   }
-  if (SoundManager* sound = SoundManager::Instance()) sound->Coin();
 }
 
 // --- Node ---

@@ -38,6 +38,7 @@ class CoinController final : public Component, public SingleInstance<CoinControl
   void Fields(FieldVisitor& v) override;
   void Awake() override;
   void OnDestroy() override;
+  void OnDisable() override;
   void Update() override;
 
   // A burst of `coin` flying coins; more than the icons held fly as many as there are.
@@ -65,6 +66,8 @@ class Coin final : public Component {
 
   // What an arriving coin does; also the entry for tests.
   void Arrive(GameObject& coin);
+  // Adds coins to the level controller's counter and shows it.
+  void Count(int coins);
 };
 
 // A decorative coin that wanders once along a wavy 100-point path.

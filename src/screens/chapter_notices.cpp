@@ -1,13 +1,25 @@
 #include "screens/chapter_notices.h"
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "flow/controller.h"
+#include "flow/flow_services.h"
+#include "level/level_rules.h"
 #include "platform/core/log.h"
 #include "platform/core/wall_clock.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/text.h"
+#include "presentation/sound_manager.h"
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
 #include "screens/home_controller.h"
+#include "screens/menu_helpers.h"
+#include "services/master_control.h"
 
 namespace tellomi {
 
@@ -27,9 +39,33 @@ void ShowLevelPage() {
     app->homeController->ActiveLevel();
 }
 
+using menu_helpers::SetText;
+
+std::string Highlighted(const std::string& text) {
+  return "<color=#F05F0C>" + text + "</color>";
+}
+
+std::string TwoDigits(int n) {
+  return (n < 10 ? "0" : "") + std::to_string(n);
+}
+
+// When a premium chapter's countdown, which runs from the first display of its panel, opens it;
+// none for a chapter past the countdown table.
+std::optional<Moment> CountdownEnd(int chapter) {
+  const std::vector<int32_t> minutes = ReadIntList(KeyOf(PrefId::NotiTimePremiumChapter));
+  const int entry = chapter - ReadInt(KeyOf(PrefId::ChapterPremiumStart));
+  if (entry < 0 || entry >= static_cast<int>(minutes.size())) return std::nullopt;
+  const Moment started =
+      ReadMomentIfSet(KeyOf(PrefId::AutoUnlockPremiumChapter, chapter)).value_or(WallClock::Now());
+  return started + std::chrono::minutes(minutes[static_cast<size_t>(entry)]);
+}
+
 }  // namespace
 
 void NotiNextChapter::Fields(FieldVisitor& v) {
+  v("currentChapterTxt", currentChapterTxt);
+  v("nextChapterTxt", nextChapterTxt);
+  v("starText", starText);
   v("chap", chap);
 }
 
@@ -52,6 +88,14 @@ void NotiNextChapter::Display() {
   LogInfo("chapter {} notice", chap);
   Prefs().SetChapterState(chap);
   EnterEndChapter();
+  // The chapter just finished, counted from 0.
+  const int finished =
+      (Prefs().GetCurrentLevel(GameMode::Normal) - 1) / LevelRules::kLevelsPerChapter;
+  SetText(currentChapterTxt,
+          "You've finished " + Highlighted("CHAPTER " + std::to_string(finished + 1)));
+  SetText(nextChapterTxt, "Welcome to " + Highlighted("CHAPTER " + std::to_string(finished + 2)));
+  SetText(starText, menu_helpers::Ratio(LevelRules::GetStarInChaper(chap - 1),
+                                        menu_helpers::kStarsPerChapter));
 }
 
 void NotiNextChapter::OnClickStartNowBtn() {
@@ -68,11 +112,16 @@ void NotiNextChapter::OnClose() {
 }
 
 void NotiBuyChapter::Fields(FieldVisitor& v) {
+  v("welcomeChapterTxt", welcomeChapterTxt);
+  v("nextChapter", nextChapter);
+  v("watchTxt", watchTxt);
+  v("countDownText", countDownText);
   v("chap", chap);
   v("inGame", inGame);
 }
 
 bool NotiBuyChapter::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "OnClickWatch") return OnClickWatch(), true;
   if (method == "ClosePanel") return ClosePanel(), true;
   if (method == "OnClose") return OnClose(), true;
   return Component::Call(method, arg);
@@ -81,6 +130,26 @@ bool NotiBuyChapter::Call(std::string_view method, const MessageArg& arg) {
 void NotiBuyChapter::OnEnable() {
   LogInfo("premium chapter {} panel", chap);
   EnterEndChapter();
+  opensAt_ = CountdownEnd(chap);
+  ShowCountdown();
+}
+
+void NotiBuyChapter::Update() {
+  if (ShowCountdown()) return;
+  Prefs().SetChapterState(chap);
+  ClosePanel();
+}
+
+bool NotiBuyChapter::ShowCountdown() {
+  if (countDownText) countDownText->Object().SetActive(opensAt_.has_value());
+  if (!opensAt_) return true;
+  const double left = std::chrono::duration<double>(*opensAt_ - WallClock::Now()).count();
+  if (left <= 0) return false;
+  const int t = static_cast<int>(left);
+  const int hours = t / 3600;
+  SetText(countDownText, Highlighted(TwoDigits(hours) + ":" + TwoDigits((t - hours * 3600) / 60) +
+                                     ":" + TwoDigits(t % 60)));
+  return true;
 }
 
 void NotiBuyChapter::Fill() {
@@ -90,6 +159,11 @@ void NotiBuyChapter::Fill() {
     if (GameObject* home = app->topUI->Child(1)) home->SetActive(false);
     if (GameObject* menu = app->topUI->Child(0)) menu->SetActive(true);
   }
+  SetText(welcomeChapterTxt,
+          inGame ? "You're completed " + Highlighted("CHAPTER " + std::to_string(chap - 1))
+                 : "Welcome to " + Highlighted("CHAPTER " + std::to_string(chap)));
+  SetText(nextChapter, inGame ? "Next chapter is PREMIUM!" : "This chapter is PREMIUM!");
+  SetText(watchTxt, "UNLOCK CHAPTER " + std::to_string(chap) + " NOW!");
   // The countdown of a premium chapter starts the first time its panel is displayed.
   const PrefKey started = KeyOf(PrefId::AutoUnlockPremiumChapter, chap);
   if (!HasPref(started)) {
@@ -97,6 +171,8 @@ void NotiBuyChapter::Fill() {
     WriteMoment(started, now);
     WriteMoment(KeyOf(PrefId::PremiumCountdownSavedAt), now);
   }
+  opensAt_ = CountdownEnd(chap);
+  ShowCountdown();
 }
 
 void NotiBuyChapter::DisplayInGame() {
@@ -114,6 +190,26 @@ void NotiBuyChapter::Active() {
   Object().SetActive(true);
 }
 
+void NotiBuyChapter::OnClickWatch() {
+  if (SoundManager* sound = SoundManager::Instance()) {
+    sound->StopSFX();
+    sound->ButtonSfx();
+  }
+  // Without a connection the no-advertisement dialog answers instead.
+  ads::CheckedRewardedAd([this](bool rewarded) {
+    if (rewarded) Unlock();
+  });
+}
+
+void NotiBuyChapter::Unlock() {
+  Controller* app = Controller::Instance();
+  if (app) app->SetRewardUser();
+  Prefs().SetChapterState(chap);
+  flow_services::LogEvent("premium_unlock_chapter_ads_" + (app ? app->placePremium : "") + "_" +
+                          LevelRules::convertLv(chap));
+  ClosePanel();
+}
+
 void NotiBuyChapter::ClosePanel() {
   ShowLevelPage();
   OnClose();
@@ -124,6 +220,8 @@ void NotiBuyChapter::OnClose() {
 }
 
 void NotiComingSoon::Fields(FieldVisitor& v) {
+  v("okText", okText);
+  v("button", button);
   v("mode", mode);
 }
 
@@ -141,7 +239,31 @@ void NotiComingSoon::OnEnable() {
 void NotiComingSoon::SetUp(GameMode forMode) {
   mode = forMode;
   LogInfo("coming soon: {}", ModeName(mode));
+  if (mode == GameMode::Normal) {
+    SetText(okText, "I'm waiting for\nmore levels!");
+    // Nothing more to play: the button leaves for home rather than an empty screen.
+    SetAction([this] {
+      flow_services::LogEvent("Click_Waiting_EndGame");
+      ClosePanel();
+    });
+  } else {
+    SetText(okText, "Play normal mode\nLEVEL " +
+                        std::to_string(Prefs().GetCurrentLevel(GameMode::Normal) + 1));
+    SetAction([this] {
+      Object().SetActive(false);
+      flow_services::LogEvent("Click_PlayNormalMode");
+      if (Controller* app = Controller::Instance(); app && app->homeController)
+        app->homeController->OnClickPlayNowBtn();
+    });
+  }
   Object().SetActive(true);
+}
+
+void NotiComingSoon::SetAction(std::function<void()> action) {
+  if (!button) return;
+  button->onClick.clear();
+  button->RemoveClickListeners();
+  button->AddClickListener(std::move(action));
 }
 
 void NotiComingSoon::OnClickOK() {

@@ -1,10 +1,15 @@
 #include "screens/dialogs.h"
 
 #include "flow/controller.h"
+#include "platform/animation/animator.h"
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
+#include "platform/ui/image.h"
+#include "platform/ui/selectable.h"
+#include "platform/ui/text.h"
 #include "progress/pref_values.h"
+#include "screens/framework/panel.h"
 #include "screens/game_over_panels.h"
 #include "screens/home_controller.h"
 
@@ -21,11 +26,23 @@ bool ThreeStarOfferShowing(const Controller* app) {
   return app && app->get3StarPanel && app->get3StarPanel->Object().ActiveInHierarchy();
 }
 
+// Starts a pop-up's closing animation, which ends in its ClosePanel; false when it has none.
+bool StartClosing(Component& popup) {
+  Animator* anim = popup.Object().GetComponent<Animator>();
+  if (!anim || !popup.Object().ActiveInHierarchy() ||
+      !anim->HasParameter(PanelInterface::kCloseFlag))
+    return false;
+  anim->SetBool(PanelInterface::kCloseFlag, true);
+  return true;
+}
+
 }  // namespace
 
 void MessageController::Fields(FieldVisitor& v) {
   v("title", title);
   v("message", message);
+  v("titleText", titleText);
+  v("messageText", messageText);
 }
 
 bool MessageController::Call(std::string_view method, const MessageArg& arg) {
@@ -47,23 +64,34 @@ void MessageController::OnDisable() {
     app->canBack = true;
 }
 
-void MessageController::SetUp(std::string_view titleText, std::string_view messageText) {
-  title = titleText;
-  message = messageText;
+void MessageController::SetUp(std::string_view newTitle, std::string_view newMessage) {
+  title = newTitle;
+  message = newMessage;
   LogInfo("message: {} / {}", title, message);
   Active();
 }
 
-void MessageController::SetUp(std::string_view titleText, std::string_view messageText,
+void MessageController::SetUp(std::string_view newTitle, std::string_view newMessage,
                               bool /*isChallenge*/) {
-  SetUp(titleText, messageText);
+  SetUp(newTitle, newMessage);
 }
 
 void MessageController::Active() {
+  if (titleText) titleText->text = title;
+  if (messageText) messageText->text = message;
+  // Asked again while it closes: it opens anew, so the closing end cannot hide the new message.
+  if (closing_ && Object().ActiveSelf()) Object().SetActive(false);
+  closing_ = false;
   Object().SetActive(true);
 }
 
+void MessageController::Deactive() {
+  closing_ = StartClosing(*this);
+  if (!closing_) ClosePanel();
+}
+
 void MessageController::ClosePanel() {
+  closing_ = false;
   Controller* app = Controller::Instance();
   if (ThreeStarOfferShowing(app)) app->get3StarPanel->isCountDown = true;
   Object().SetActive(false);
@@ -84,6 +112,10 @@ void MessagePanel::Active() {
   Object().SetActive(true);
 }
 
+void MessagePanel::OnClickOkButton() {
+  if (!StartClosing(*this)) ClosePanel();
+}
+
 void MessagePanel::ClosePanel() {
   Object().SetActive(false);
   Controller* app = Controller::Instance();
@@ -93,6 +125,12 @@ void MessagePanel::ClosePanel() {
 }
 
 void RatePanel::Fields(FieldVisitor& v) {
+  v("listStar", listStar);
+  v("starEnable", starEnable);
+  v("starDisable", starDisable);
+  v("okDisable", okDisable);
+  v("okEnable", okEnable);
+  v("okButton", okButton);
   v("numberRate", numberRate);
 }
 
@@ -109,6 +147,7 @@ void RatePanel::OnEnable() {
 
 void RatePanel::resetState() {
   numberRate = 0;
+  ShowChoice();
 }
 
 void RatePanel::Active() {
@@ -118,6 +157,19 @@ void RatePanel::Active() {
 
 void RatePanel::OnClickStar(int id) {
   numberRate = id;
+  ShowChoice();
+}
+
+void RatePanel::ShowChoice() {
+  auto show = [](ui::Image* image, const std::string& sprite) {
+    if (image && !sprite.empty()) image->sprite = sprite;
+  };
+  for (size_t i = 0; i < listStar.size(); ++i)
+    show(listStar[i], static_cast<int>(i) < numberRate ? starEnable : starDisable);
+  if (!okButton) return;
+  const bool chosen = numberRate > 0;
+  okButton->SetInteractable(chosen);
+  show(okButton->Object().GetComponent<ui::Image>(), chosen ? okEnable : okDisable);
 }
 
 void RatePanel::OnClickRate() {

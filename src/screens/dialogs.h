@@ -2,28 +2,42 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/scene/component.h"
 
 namespace tellomi {
 
-// The message box (stand-in): keeps its last title and text.
+namespace ui {
+class Button;
+class Image;
+class Text;
+}  // namespace ui
+
+// The message box: a title and a message with one OK button. A box opened without SetUp (the
+// no-advertisement dialog) shows the title and message its scene gives it.
 class MessageController final : public Component {
  public:
   std::string title;
   std::string message;
+  ui::Text* titleText = nullptr;
+  ui::Text* messageText = nullptr;
 
   void Fields(FieldVisitor& v) override;
   bool Call(std::string_view method, const MessageArg& arg) override;
   void OnEnable() override;
   void OnDisable() override;
 
-  void SetUp(std::string_view titleText, std::string_view messageText);
-  void SetUp(std::string_view titleText, std::string_view messageText, bool isChallenge);
+  void SetUp(std::string_view newTitle, std::string_view newMessage);
+  void SetUp(std::string_view newTitle, std::string_view newMessage, bool isChallenge);
   void Active();
-  void Deactive() { ClosePanel(); }
+  // Starts the closing animation, whose end calls ClosePanel (at once without an animator).
+  void Deactive();
   void OnClickOkButton() { Deactive(); }
   void ClosePanel();
+
+ private:
+  bool closing_ = false;
 };
 
 // The message before the next level.
@@ -33,13 +47,20 @@ class MessagePanel final : public Component {
   void OnEnable() override;
 
   void Active();
-  void OnClickOkButton() { ClosePanel(); }
+  // The closing animation first; its end (ClosePanel) goes on to the next level.
+  void OnClickOkButton();
   void ClosePanel();
 };
 
-// The rating dialog.
+// The rating dialog: five stars, and OK once one is chosen.
 class RatePanel final : public Component {
  public:
+  std::vector<ui::Image*> listStar;
+  std::string starEnable;
+  std::string starDisable;
+  std::string okDisable;
+  std::string okEnable;
+  ui::Button* okButton = nullptr;
   int numberRate = 0;
 
   void Fields(FieldVisitor& v) override;
@@ -53,6 +74,9 @@ class RatePanel final : public Component {
   void OnClickRate();
   // Closed without rating: the next unfinished Normal level starts.
   void ClosePanel();
+
+ private:
+  void ShowChoice();
 };
 
 // The exit dialog.

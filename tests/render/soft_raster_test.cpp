@@ -334,10 +334,37 @@ TEST(SoftRaster, SharedEdgeQuadsDrawAsTheirTwoTriangles) {
   EXPECT_EQ(off, 0);
 }
 
-TEST(SoftRaster, BandedDrawingEqualsDrawingEachJobInTurn) {
+// A background under the banded jobs: where it covers whole rows opaquely the clear is skipped
+// there, which must never show a stale pixel.
+struct BandedCase {
+  const char* name;
+  bool background;
+  bool opaque;
+  float x0, y0, x1, y1;
+};
+
+const BandedCase kBandedCases[] = {
+    {"NoBackground", false, false, 0, 0, 0, 0},
+    {"OpaqueFullWidthRows", true, true, 0, 100.4f, 64, 700.6f},
+    {"OpaqueWholeTarget", true, true, -3, -5, 70, 905},
+    {"OpaqueNotFullWidth", true, true, 1, 100, 64, 700},
+    {"TranslucentFullWidth", true, false, 0, 100, 64, 700},
+};
+
+class BandedTest : public ::testing::TestWithParam<BandedCase> {};
+
+TEST_P(BandedTest, EqualsClearingThenDrawingEachJobInTurn) {
+  const BandedCase& c = GetParam();
   // Tall enough for several bands; the jobs cross band edges.
   constexpr int kW = 64, kH = 900;
   SoftTexture tex = Checker(16);
+  SoftTexture solid(4, 4);
+  {
+    std::vector<uint8_t> rgba(4 * 4 * 4, 200);
+    for (size_t k = 3; k < rgba.size(); k += 4) rgba[k] = 255;
+    if (!c.opaque) rgba[3] = 100;
+    solid.Upload(rgba.data(), 16);
+  }
   std::vector<RasterVertex> v;
   std::vector<int> idx;
   std::vector<RasterJob> jobs;
@@ -359,6 +386,20 @@ TEST(SoftRaster, BandedDrawingEqualsDrawingEachJobInTurn) {
     }
     jobs.push_back(j);
   };
+  if (c.background) {
+    const int base = static_cast<int>(v.size());
+    const float corners[4][2] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x1, c.y1}, {c.x0, c.y1}};
+    for (int k = 0; k < 4; ++k) {
+      RasterVertex r;
+      r.x = corners[k][0];
+      r.y = corners[k][1];
+      r.u = k == 1 || k == 2 ? 1.0f : 0.0f;
+      r.v = k >= 2 ? 1.0f : 0.0f;
+      v.push_back(r);
+    }
+    for (int k : {0, 1, 2, 0, 2, 3}) idx.push_back(base + k);
+    job(&solid, BlendMode::Alpha, std::nullopt);
+  }
   for (int i = 0; i < 12; ++i) TurnedSquare(v, idx, 32, 40.0f + 70 * i, 40, 0.3f * i);
   job(&tex, BlendMode::Alpha, std::nullopt);
   TurnedSquare(v, idx, 30, 450, 300, 0.2f);
@@ -367,7 +408,8 @@ TEST(SoftRaster, BandedDrawingEqualsDrawingEachJobInTurn) {
   job(&tex, BlendMode::Alpha, RectI{0, 0, 64, 10});  // clipped away entirely
   const uint32_t clear = 0xFF204060u;
 
-  Canvas banded(kW, kH, 0), direct(kW, kH, 0);
+  // Both start from a stale frame, which nothing may leave showing.
+  Canvas banded(kW, kH, 0xFF00FF00u), direct(kW, kH, 0xFF00FF00u);
   RasterBanded(banded.Target(), &clear, v, idx, jobs);
   RasterClear(direct.Target(), clear);
   for (const RasterJob& j : jobs) {
@@ -379,6 +421,9 @@ TEST(SoftRaster, BandedDrawingEqualsDrawingEachJobInTurn) {
   EXPECT_EQ(off, 0);
   EXPECT_NE(banded.pixels[size_t(450) * kW + 30], clear) << "something was drawn";
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, BandedTest, ::testing::ValuesIn(kBandedCases),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace tellomi

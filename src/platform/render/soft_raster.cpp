@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -881,16 +882,62 @@ void RasterTriangles(const RasterTarget& target, const RasterState& state,
   }
 }
 
+// The rows that the job, one rectangle across the target's whole width, paints over leaving
+// nothing of what was under them: clearing those first is wasted work (a background).
+// Empty (first >= last) when the job is anything else.
+std::pair<int, int> ReplacedRows(const RasterTarget& target, const RasterJob& job,
+                                 std::span<const RasterVertex> vertices,
+                                 std::span<const int> indices) {
+  const RasterState& st = job.state;
+  if (job.indexCount != 6 || st.clipped) return {0, 0};
+  if (st.blend != BlendMode::Alpha && st.blend != BlendMode::None) return {0, 0};
+  if (st.blend == BlendMode::Alpha && st.texture && !st.texture->Opaque()) return {0, 0};
+  const int* i = indices.data() + job.firstIndex;
+  float minX = vertices[i[0]].x, maxX = minX, minY = vertices[i[0]].y, maxY = minY;
+  for (int k = 0; k < 6; ++k) {
+    const RasterVertex& v = vertices[i[k]];
+    if (st.blend == BlendMode::Alpha && v.a != 255) return {0, 0};
+    minX = std::min(minX, v.x);
+    maxX = std::max(maxX, v.x);
+    minY = std::min(minY, v.y);
+    maxY = std::max(maxY, v.y);
+  }
+  if (minX > 0 || maxX < static_cast<float>(target.width)) return {0, 0};
+  // Both triangles are made of the corners, and they leave out opposite ones.
+  int missing[2] = {6, 6};
+  int seen[2] = {0, 0};
+  for (int k = 0; k < 6; ++k) {
+    const RasterVertex& v = vertices[i[k]];
+    const bool right = v.x == maxX, bottom = v.y == maxY;
+    if ((!right && v.x != minX) || (!bottom && v.y != minY)) return {0, 0};
+    const int id = (right ? 1 : 0) | (bottom ? 2 : 0);
+    if (seen[k / 3] & (1 << id)) return {0, 0};  // a corner twice: no area
+    seen[k / 3] |= 1 << id;
+    missing[k / 3] -= id;
+  }
+  if ((missing[0] ^ missing[1]) != 3) return {0, 0};
+  // A row short at each end, whatever the rounding of the edges.
+  const int first = static_cast<int>(std::clamp(std::ceil(minY), 0.0f, 1e7f)) + 1;
+  const int last = static_cast<int>(std::clamp(std::floor(maxY), 0.0f, 1e7f)) - 1;
+  return {first, std::min(last, target.height)};
+}
+
 void RasterBanded(const RasterTarget& target, const uint32_t* clear,
                   std::span<const RasterVertex> vertices, std::span<const int> indices,
                   std::span<const RasterJob> jobs) {
   if (!target.pixels || target.width <= 0 || target.height <= 0) return;
   // Rows per band: the band's pixels stay in the core's cache while every job draws into it.
   const int band = std::clamp(kBandBytes / std::max(target.pitch, 1), 8, 256);
+  const auto [keepFrom, keepTo] = clear && !jobs.empty()
+                                      ? ReplacedRows(target, jobs.front(), vertices, indices)
+                                      : std::pair<int, int>{0, 0};
   for (int y0 = 0; y0 < target.height; y0 += band) {
     const int y1 = std::min(target.height, y0 + band);
     if (clear) {
-      for (int y = y0; y < y1; ++y) std::fill_n(RowOf(target, y), target.width, *clear);
+      for (int y = y0; y < y1; ++y) {
+        if (y >= keepFrom && y < keepTo) continue;
+        std::fill_n(RowOf(target, y), target.width, *clear);
+      }
     }
     for (const RasterJob& job : jobs) {
       if (job.maxY < static_cast<float>(y0) - 1 || job.minY > static_cast<float>(y1) + 1) continue;

@@ -427,3 +427,98 @@ INSTANTIATE_TEST_SUITE_P(Cases, BandedTest, ::testing::ValuesIn(kBandedCases),
 
 }  // namespace
 }  // namespace tellomi
+
+namespace tellomi {
+namespace {
+
+// ---- Atlas pages: parts side by side, each sampled as if it stood alone.
+
+std::vector<uint8_t> SolidRgba(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < px.size(); i += 4) {
+    px[i] = r;
+    px[i + 1] = g;
+    px[i + 2] = b;
+    px[i + 3] = 255;
+  }
+  return px;
+}
+
+struct AtlasCase {
+  const char* name;
+  std::vector<Vec2> corners;  // quad on the target, clockwise from top left
+  float u0, v0, u1, v1;       // page coordinates, 0..1
+  uint32_t want;              // the only colour drawn; 0: nothing drawn
+};
+
+constexpr uint32_t kBackground = 0xFF101010u;
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+
+TEST(SoftAtlas, PartsClampAtTheirOwnEdges) {
+  // A and B touch at x = 64, the edge of a lookup cell; C stands alone on a cell corner.
+  SoftTexture page = SoftTexture::Atlas(256, 256);
+  page.UploadPart({32, 64, 32, 32}, SolidRgba(32, 32, 255, 0, 0).data(), 32 * 4);
+  page.UploadPart({64, 64, 32, 32}, SolidRgba(32, 32, 0, 0, 255).data(), 32 * 4);
+  page.UploadPart({128, 128, 16, 16}, SolidRgba(16, 16, 0, 255, 0).data(), 16 * 4);
+  ASSERT_EQ(page.PartCount(), 3);
+  const float k = 1 / 256.0f;
+  const std::vector<Vec2> square = {{0, 0}, {64, 0}, {64, 64}, {0, 64}};
+  const AtlasCase cases[] = {
+      {"A magnified", square, 32 * k, 64 * k, 64 * k, 96 * k, kRed},
+      {"A rotated", {{32, 2}, {62, 32}, {32, 62}, {2, 32}}, 32 * k, 64 * k, 64 * k, 96 * k, kRed},
+      {"A's last column stretched", square, 64 * k, 64 * k, 64 * k, 96 * k, kRed},
+      {"C from a hair outside its left edge", square, 0.5f - 1e-7f, 0.5f, 0.5f - 1e-7f, 144 * k,
+       kGreen},
+      {"nothing there", square, 200 * k, 10 * k, 220 * k, 30 * k, 0},
+  };
+  for (const AtlasCase& c : cases) {
+    std::vector<uint32_t> pixels(64 * 64, kBackground);
+    RasterTarget target{pixels.data(), 64, 64, 64 * 4};
+    std::vector<RasterVertex> v(4);
+    const float uv[4][2] = {{c.u0, c.v0}, {c.u1, c.v0}, {c.u1, c.v1}, {c.u0, c.v1}};
+    for (int i = 0; i < 4; ++i) {
+      v[i].x = c.corners[i].x;
+      v[i].y = c.corners[i].y;
+      v[i].u = uv[i][0];
+      v[i].v = uv[i][1];
+    }
+    const int indices[] = {0, 1, 2, 0, 2, 3};
+    RasterState state;
+    state.texture = &page;
+    RasterTriangles(target, state, v, indices);
+    int drawn = 0, wrong = 0;
+    for (uint32_t p : pixels) {
+      if (p == kBackground) continue;
+      ++drawn;
+      wrong += p != c.want;
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+    if (c.want) {
+      EXPECT_GT(drawn, 500) << c.name;
+    } else {
+      EXPECT_EQ(drawn, 0) << c.name;
+    }
+  }
+}
+
+TEST(SoftAtlas, RemovedPartsAreGoneAndTheirPlaceReusable) {
+  SoftTexture page = SoftTexture::Atlas(128, 128);
+  const RectI spot{8, 8, 16, 16};
+  page.UploadPart(spot, SolidRgba(16, 16, 255, 0, 0).data(), 16 * 4);
+  EXPECT_NE(page.ViewAt(12, 12).pixels, nullptr);
+  page.RemovePart(spot);
+  EXPECT_EQ(page.PartCount(), 0);
+  EXPECT_EQ(page.ViewAt(12, 12).pixels, nullptr);
+  page.RemovePart(spot);  // twice is harmless
+  page.UploadPart(spot, SolidRgba(16, 16, 0, 255, 0).data(), 16 * 4);
+  TexelView view = page.ViewAt(12, 12);
+  ASSERT_NE(view.pixels, nullptr);
+  EXPECT_EQ(view.pixels[0], kGreen);
+  EXPECT_TRUE(view.opaque);
+  // Off the page: ignored.
+  page.UploadPart({120, 0, 16, 16}, SolidRgba(16, 16, 0, 0, 255).data(), 16 * 4);
+  EXPECT_EQ(page.PartCount(), 1);
+}
+
+}  // namespace
+}  // namespace tellomi

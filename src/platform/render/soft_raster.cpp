@@ -208,12 +208,13 @@ struct AffineFetch {
   FixedPlane u, v;
   int64_t fu = 0, fv = 0, du, dv;
 
-  AffineFetch(const SoftTexture& t, const TrianglePlanes& tp, const RasterVertex& a,
-              const RasterVertex& b, const RasterVertex& c)
-      : tex(t.Pixels()), w(t.Width()), h(t.Height()) {
+  // Coordinates 0..1 span tw x th texels, of which `t` is a part.
+  AffineFetch(const TexelView& t, double tw, double th, const TrianglePlanes& tp,
+              const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
+      : tex(t.pixels), w(t.width), h(t.height) {
     const int ax = static_cast<int>(a.x), ay = static_cast<int>(a.y);
-    u = FixedPlane(tp.Of(double{a.u} * w, double{b.u} * w, double{c.u} * w), ax, ay);
-    v = FixedPlane(tp.Of(double{a.v} * h, double{b.v} * h, double{c.v} * h), ax, ay);
+    u = FixedPlane(tp.Of(a.u * tw - t.x, b.u * tw - t.x, c.u * tw - t.x), ax, ay);
+    v = FixedPlane(tp.Of(a.v * th - t.y, b.v * th - t.y, c.v * th - t.y), ax, ay);
     du = u.dx;
     dv = v.dx;
   }
@@ -426,7 +427,18 @@ struct Context {
   const SoftTexture* texture;
   BlendMode blend;
   std::vector<int32_t>* columns;
+  TexelView* lastView;  // runs of triangles mostly sample one part of an atlas
 };
+
+TexelView ViewAt(const Context& ctx, double u, double v) {
+  TexelView& last = *ctx.lastView;
+  if (last.pixels && u >= last.x && v >= last.y && u <= last.x + last.width &&
+      v <= last.y + last.height) {
+    return last;
+  }
+  last = ctx.texture->ViewAt(u, v);
+  return last;
+}
 
 uint32_t* RowOf(const RasterTarget& t, int y) {
   return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(t.pixels) +
@@ -571,11 +583,10 @@ void Blended(const Context& ctx, Spans& spans, Src& src, bool opaqueSource) {
 // Texture modulated by one colour, picking the cheapest way to apply it.
 template <class Spans, class Fetch>
 void TexturedUniform(const Context& ctx, Spans& spans, const Fetch& fetch,
-                     const RasterVertex& color) {
+                     const RasterVertex& color, bool opaqueTexture) {
   uint32_t m = PremultipliedOf(color);
   // Fully transparent tint: only a replacing blend can change anything.
   if (m == 0 && ctx.blend != BlendMode::None) return;
-  bool opaqueTexture = ctx.texture->Opaque();
   if (m == 0xFFFFFFFFu) {
     PlainTex<Fetch> src{fetch};
     Blended(ctx, spans, src, opaqueTexture);
@@ -631,13 +642,18 @@ void DrawTriangle(const Context& ctx, const RasterVertex& a, const RasterVertex&
     }
     return;
   }
+  const SoftTexture& tex = *ctx.texture;
+  double tw = tex.Width(), th = tex.Height();
+  TexelView view =
+      ViewAt(ctx, (double{a.u} + b.u + c.u) / 3 * tw, (double{a.v} + b.v + c.v) / 3 * th);
+  if (!view.pixels) return;
   TrianglePlanes tp(sa, sb, sc);
-  AffineFetch fetch(*ctx.texture, tp, sa, sb, sc);
+  AffineFetch fetch(view, tw, th, tp, sa, sb, sc);
   if (uniform) {
-    TexturedUniform(ctx, spans, fetch, a);
+    TexturedUniform(ctx, spans, fetch, a, view.opaque);
   } else {
     GradientTex<AffineFetch> src{fetch, GradientSrc(tp, sa, sb, sc)};
-    Blended(ctx, spans, src, ctx.texture->Opaque() && a.a == 255 && b.a == 255 && c.a == 255);
+    Blended(ctx, spans, src, view.opaque && a.a == 255 && b.a == 255 && c.a == 255);
   }
 }
 
@@ -700,8 +716,16 @@ bool DrawAsQuad(const Context& ctx, const int* i, std::span<const RasterVertex> 
     Blended(ctx, spans, src, s[0].a == 255);
     return true;
   }
-  AffineFetch fetch(*ctx.texture, tp, s[0], s[1], s[3]);
-  TexturedUniform(ctx, spans, fetch, s[0]);
+  const double tw = ctx.texture->Width(), th = ctx.texture->Height();
+  double cu = 0, cv = 0;
+  for (const RasterVertex& c : s) {
+    cu += c.u;
+    cv += c.v;
+  }
+  const TexelView view = ViewAt(ctx, cu / 4 * tw, cv / 4 * th);
+  if (!view.pixels) return true;  // nothing there to sample
+  AffineFetch fetch(view, tw, th, tp, s[0], s[1], s[3]);
+  TexturedUniform(ctx, spans, fetch, s[0], view.opaque);
   return true;
 }
 
@@ -760,16 +784,23 @@ bool DrawAsRect(const Context& ctx, const RasterVertex* const (&v)[6]) {
     return true;
   }
   const SoftTexture& tex = *ctx.texture;
-  int w = tex.Width(), h = tex.Height();
+  double tw = tex.Width(), th = tex.Height();
+  double u0 = c0.u * tw, u1 = corner[1]->u * tw;
+  double v0 = c0.v * th, v1 = corner[2]->v * th;
+  TexelView view = ViewAt(ctx, (u0 + u1) / 2, (v0 + v1) / 2);
+  if (!view.pixels) return true;  // nothing there to sample
+  u0 -= view.x;
+  u1 -= view.x;
+  v0 -= view.y;
+  v1 -= view.y;
+  int w = view.width, h = view.height;
   double left = static_cast<double>(minX) / kSub, top = static_cast<double>(minY) / kSub;
   double width = static_cast<double>(maxX - minX) / kSub;
   double height = static_cast<double>(maxY - minY) / kSub;
-  RowMap rows{tex.Pixels(), w, h, {}};
-  double v0 = double{c0.v} * h, v1 = double{corner[2]->v} * h;
+  RowMap rows{view.pixels, w, h, {}};
   rows.v.dy = (v1 - v0) / height;
   rows.v.c = v0 - rows.v.dy * top;
 
-  double u0 = double{c0.u} * w, u1 = double{corner[1]->u} * w;
   double dudx = (u1 - u0) / width;
   int n = spans.x1 - spans.x0;
   std::vector<int32_t>& cols = *ctx.columns;
@@ -781,9 +812,9 @@ bool DrawAsRect(const Context& ctx, const RasterVertex* const (&v)[6]) {
     run = run && (i == 0 || cols[i] == cols[i - 1] + 1);
   }
   if (run) {
-    TexturedUniform(ctx, spans, RunFetch{rows, cols[0] - spans.x0}, c0);
+    TexturedUniform(ctx, spans, RunFetch{rows, cols[0] - spans.x0}, c0, view.opaque);
   } else {
-    TexturedUniform(ctx, spans, ColumnFetch{rows, cols.data(), spans.x0}, c0);
+    TexturedUniform(ctx, spans, ColumnFetch{rows, cols.data(), spans.x0}, c0, view.opaque);
   }
   return true;
 }
@@ -815,7 +846,19 @@ SoftTexture::SoftTexture(int width, int height)
       height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * height_, 0u) {}
 
+SoftTexture SoftTexture::Atlas(int width, int height) {
+  SoftTexture t;
+  t.width_ = std::max(width, 0);
+  t.height_ = std::max(height, 0);
+  t.atlas_ = true;
+  t.cellsX_ = t.width_ / kCell + 1;
+  t.cellsY_ = t.height_ / kCell + 1;
+  t.cells_.resize(static_cast<size_t>(t.cellsX_) * t.cellsY_);
+  return t;
+}
+
 void SoftTexture::Upload(const uint8_t* rgba, int strideBytes) {
+  if (atlas_) return;
   uint32_t all = 255;
   for (int y = 0; y < height_; ++y) {
     const uint8_t* src = rgba + static_cast<ptrdiff_t>(y) * strideBytes;
@@ -828,7 +871,91 @@ void SoftTexture::Upload(const uint8_t* rgba, int strideBytes) {
   opaque_ = all == 255;
 }
 
+template <class Fn>
+void SoftTexture::ForCells(const RectI& rect, Fn&& fn) {
+  // A texel of slack: a lookup just outside the edge still lands in a cell listing the part.
+  int x0 = std::max(rect.x - 1, 0) / kCell, x1 = std::min(rect.x + rect.w + 1, width_) / kCell;
+  int y0 = std::max(rect.y - 1, 0) / kCell, y1 = std::min(rect.y + rect.h + 1, height_) / kCell;
+  for (int cy = y0; cy <= y1; ++cy) {
+    for (int cx = x0; cx <= x1; ++cx) {
+      fn(cells_[static_cast<size_t>(cy) * cellsX_ + cx]);
+    }
+  }
+}
+
+int SoftTexture::FindPart(const RectI& rect) const {
+  if (rect.x < 0 || rect.y < 0 || rect.x > width_ || rect.y > height_) return -1;
+  for (int i : cells_[static_cast<size_t>(rect.y / kCell) * cellsX_ + rect.x / kCell]) {
+    if (parts_[i].rect == rect) return i;
+  }
+  return -1;
+}
+
+void SoftTexture::UploadPart(const RectI& rect, const uint8_t* rgba, int strideBytes) {
+  if (!atlas_ || rect.Empty() || rect.x < 0 || rect.y < 0 || rect.x + rect.w > width_ ||
+      rect.y + rect.h > height_) {
+    return;
+  }
+  int index = FindPart(rect);
+  if (index < 0) {
+    if (freeParts_.empty()) {
+      index = static_cast<int>(parts_.size());
+      parts_.emplace_back();
+    } else {
+      index = freeParts_.back();
+      freeParts_.pop_back();
+    }
+    parts_[index].rect = rect;
+    ForCells(rect, [&](std::vector<int>& cell) { cell.push_back(index); });
+  }
+  Part& part = parts_[index];
+  part.pixels.resize(static_cast<size_t>(rect.w) * rect.h);
+  uint32_t all = 255;
+  for (int y = 0; y < rect.h; ++y) {
+    const uint8_t* src = rgba + static_cast<ptrdiff_t>(y) * strideBytes;
+    uint32_t* dst = part.pixels.data() + static_cast<size_t>(y) * rect.w;
+    for (int x = 0; x < rect.w; ++x, src += 4) {
+      all &= src[3];
+      dst[x] = PremultipliedArgb(src[0], src[1], src[2], src[3]);
+    }
+  }
+  part.opaque = all == 255;
+}
+
+void SoftTexture::RemovePart(const RectI& rect) {
+  int index = FindPart(rect);
+  if (index < 0) return;
+  ForCells(rect, [&](std::vector<int>& cell) { std::erase(cell, index); });
+  parts_[index] = {};
+  freeParts_.push_back(index);
+}
+
+TexelView SoftTexture::ViewAt(double u, double v) const {
+  if (!atlas_) return {pixels_.data(), width_, height_, 0, 0, opaque_};
+  if (!(u >= -0.5 && v >= -0.5 && u <= width_ + 0.5 && v <= height_ + 0.5)) return {};
+  int cx = std::clamp(static_cast<int>(u) / kCell, 0, cellsX_ - 1);
+  int cy = std::clamp(static_cast<int>(v) / kCell, 0, cellsY_ - 1);
+  // Inside a part, or else the nearest within half a texel: rounding can put a point on the
+  // edge a hair outside.
+  const Part* best = nullptr;
+  double bestOut = 0.5;
+  for (int i : cells_[static_cast<size_t>(cy) * cellsX_ + cx]) {
+    const Part& p = parts_[i];
+    const RectI& r = p.rect;
+    double out = std::max({r.x - u, u - (r.x + r.w), r.y - v, v - (r.y + r.h), 0.0});
+    if (out <= bestOut) {
+      best = &p;
+      bestOut = out;
+      if (out == 0) break;
+    }
+  }
+  if (!best) return {};
+  return {best->pixels.data(), best->rect.w, best->rect.h,
+          best->rect.x,        best->rect.y, best->opaque};
+}
+
 RasterTarget SoftTexture::AsTarget() {
+  if (atlas_) return {};
   opaque_ = false;
   return {pixels_.data(), width_, height_, width_ * 4};
 }
@@ -850,7 +977,8 @@ void RasterTriangles(const RasterTarget& target, const RasterState& state,
   }
   if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1) return;
   thread_local std::vector<int32_t> columns;
-  Context ctx{target, clip, state.texture, state.blend, &columns};
+  TexelView lastView;
+  Context ctx{target, clip, state.texture, state.blend, &columns, &lastView};
   // Rows well outside the clip: banded drawing offers most triangles to most bands.
   const float top = static_cast<float>(clip.y0) - 1, bottom = static_cast<float>(clip.y1) + 1;
   auto away = [&](const int* i, int n) {

@@ -27,28 +27,74 @@ struct RasterTarget {
   int pitch = 0;
 };
 
+// Texels as the rasteriser reads them: `width` per row, row after row, standing at (x, y) in
+// the coordinates of the texture they belong to.
+struct TexelView {
+  const uint32_t* pixels = nullptr;  // null: nothing to sample
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  bool opaque = false;
+};
+
 // A texture the rasteriser samples; nearest texel, coordinates clamped to the edges.
+//
+// An atlas texture is a page of parts instead: small pictures placed side by side, each clamped
+// at its own edges as if it stood alone. Each part keeps its rows together in memory: with rows
+// a whole page apart, sampling small pictures off a shared page was markedly slower than off
+// textures of their own.
 class SoftTexture {
  public:
   SoftTexture() = default;
   // Transparent.
   SoftTexture(int width, int height);
+  // An atlas page with no parts yet.
+  static SoftTexture Atlas(int width, int height);
 
-  // Straight RGBA rows `strideBytes` apart, the texture's size.
+  // Straight RGBA rows `strideBytes` apart, the texture's size. Not for atlases.
   void Upload(const uint8_t* rgba, int strideBytes);
+  // Atlas only: the part covering exactly `rect` (made on first upload) takes these straight
+  // RGBA rows. Parts must not overlap; a rect reaching off the page is ignored.
+  void UploadPart(const RectI& rect, const uint8_t* rgba, int strideBytes);
+  // Forgets the part at exactly `rect`, and its memory.
+  void RemovePart(const RectI& rect);
+  int PartCount() const { return static_cast<int>(parts_.size() - freeParts_.size()); }
 
   int Width() const { return width_; }
   int Height() const { return height_; }
   // Every alpha was 255 at the last upload. Cleared as soon as it is drawn into.
   bool Opaque() const { return opaque_; }
   const uint32_t* Pixels() const { return pixels_.data(); }
+  // What a sample at texel position (u, v) reads from: the whole texture, or on an atlas the
+  // part there, edges included (none when no part is).
+  TexelView ViewAt(double u, double v) const;
+  // Not for atlases: they give an empty target.
   RasterTarget AsTarget();
 
  private:
+  struct Part {
+    RectI rect;
+    std::vector<uint32_t> pixels;
+    bool opaque = false;
+  };
+  static constexpr int kCell = 64;  // texels per side of a lookup cell
+
+  int FindPart(const RectI& rect) const;
+  // Cells a part is listed in: every one its rect touches, right and bottom edge included.
+  template <class Fn>
+  void ForCells(const RectI& rect, Fn&& fn);
+
   int width_ = 0;
   int height_ = 0;
   bool opaque_ = false;
   std::vector<uint32_t> pixels_;
+  bool atlas_ = false;
+  std::vector<Part> parts_;
+  std::vector<int> freeParts_;
+  std::vector<std::vector<int>> cells_;  // part indices, cellsX_ cells per row
+  int cellsX_ = 0;
+  int cellsY_ = 0;
 };
 
 struct RasterVertex {

@@ -33,21 +33,25 @@ TEST_F(RendererTest, HeadlessDrawsIntoItsOwnSize) {
   EXPECT_EQ(renderer_->BackendName(), "software");
 }
 
-TEST_F(RendererTest, SameTextureIsOneCallAlternatingIsOneEach) {
+TEST_F(RendererTest, SmallTexturesShareACallWhatStandsAloneSplitsIt) {
   TextureHandle a = renderer_->CreateTexture(Solid(4, 4, 255, 0, 0, 255));
   TextureHandle b = renderer_->CreateTexture(Solid(4, 4, 0, 0, 255, 255));
-  ASSERT_TRUE(a && b);
+  // Nearest ones live on pages of their own; targets are never packed.
+  TextureHandle nearest =
+      renderer_->CreateTexture(Solid(4, 4, 0, 255, 0, 255), TextureFilter::Nearest);
+  TextureHandle target = renderer_->CreateRenderTarget(4, 4);
+  ASSERT_TRUE(a && b && nearest && target);
   const int n = 12;
   struct Case {
     const char* name;
-    bool alternate;
+    TextureHandle odd;  // every second item
     int calls;
   };
-  for (const Case& c : {Case{"same", false, 1}, Case{"alternating", true, n}}) {
+  for (const Case& c : {Case{"same", a, 1}, Case{"two small ones", b, 1},
+                        Case{"other filter", nearest, n}, Case{"render target", target, n}}) {
     renderer_->BeginFrame(kSky);
     for (int i = 0; i < n; ++i) {
-      TextureHandle t = c.alternate && i % 2 ? b : a;
-      renderer_->Submit(MakeRect({float(i * 4), 0, 4, 4}, Color::White(), t));
+      renderer_->Submit(MakeRect({float(i * 4), 0, 4, 4}, Color::White(), i % 2 ? c.odd : a));
     }
     renderer_->EndFrame();
     EXPECT_EQ(renderer_->LastFrameStats().drawCalls, c.calls) << c.name;

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/core/log.h"
+#include "platform/render/atlas.h"
 #include "platform/render/renderer_native.h"
 #include "platform/render/soft_raster.h"
 #include "platform/window/window_native.h"
@@ -27,7 +30,47 @@ struct TextureEntry {
   int height = 0;
   bool target = false;
   bool doomed = false;  // destroyed by the owner, kept until queued items are drawn
+  int page = -1;        // atlas page holding it; then `region` is its pixels there
+  RectI region;
 };
+
+// Small pictures share big textures, so interface draws that alternate between sprites and
+// labels still go out as one call.
+constexpr int kAtlasPageSide = 2048;
+// Pages smaller than this (tiny texture limits) are not worth it.
+constexpr int kAtlasMinPageSide = 1024;
+constexpr int kAtlasMaxPages = 4;
+// Edge texels repeated around each region of a GPU page: linear filtering and sampling a hair
+// outside the region then give what a texture of its own clamped at its edges would. (Soft
+// pages clamp each part by itself.)
+constexpr int kAtlasPad = 1;
+// Items are drawn with their page's handle; callers' handles never get this high.
+constexpr uint32_t kPageBit = 0x80000000u;
+
+struct AtlasPage {
+  SDL_Texture* texture = nullptr;
+  std::unique_ptr<SoftTexture> soft;
+  TextureFilter filter = TextureFilter::Linear;
+  AtlasPacker packer;
+  AtlasPage(int side, TextureFilter f) : filter(f), packer(side, side) {}
+};
+
+// The picture with its edges repeated kAtlasPad times all round.
+Image Padded(const Image& image) {
+  Image out(image.width + 2 * kAtlasPad, image.height + 2 * kAtlasPad);
+  for (int y = 0; y < out.height; ++y) {
+    int sy = std::clamp(y - kAtlasPad, 0, image.height - 1);
+    const uint8_t* src = image.At(0, sy);
+    uint8_t* dst = out.At(0, y);
+    for (int x = 0; x < kAtlasPad; ++x) std::copy(src, src + 4, dst + x * 4);
+    std::copy(src, src + image.width * 4, dst + kAtlasPad * 4);
+    const uint8_t* last = src + (image.width - 1) * 4;
+    for (int x = 0; x < kAtlasPad; ++x) {
+      std::copy(last, last + 4, dst + (kAtlasPad + image.width + x) * 4);
+    }
+  }
+  return out;
+}
 
 SDL_BlendMode ToSdl(BlendMode mode) {
   switch (mode) {
@@ -73,6 +116,9 @@ struct Renderer::Impl {
   int maxTextureSize = 0;  // 0: no limit
   std::unordered_map<uint32_t, TextureEntry> textures;
   uint32_t nextId = 1;
+  std::vector<std::unique_ptr<AtlasPage>> pages;  // a released page leaves a null slot
+  int pageSide = 0;                               // 0: no atlas
+  bool pageFailed = false;                        // the back end refused one: no more tries
   std::vector<DrawItem> pending;
   std::vector<RectI> clipStack;
   TextureHandle target;
@@ -91,6 +137,9 @@ struct Renderer::Impl {
   ~Impl() {
     for (auto& [id, entry] : textures) {
       if (entry.texture) SDL_DestroyTexture(entry.texture);
+    }
+    for (auto& page : pages) {
+      if (page && page->texture) SDL_DestroyTexture(page->texture);
     }
     if (sdl) SDL_DestroyRenderer(sdl);
   }
@@ -152,13 +201,137 @@ struct Renderer::Impl {
     for (auto it = textures.begin(); it != textures.end();) {
       if (it->second.doomed) {
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        if (it->second.page >= 0) FreeRegion(it->second);
         it = textures.erase(it);
       } else {
         ++it;
       }
     }
   }
+
+  // Atlas.
+  void SetUpAtlas() {
+    int side = maxTextureSize > 0 ? std::min(kAtlasPageSide, maxTextureSize) : kAtlasPageSide;
+    pageSide = side >= kAtlasMinPageSide ? side : 0;
+  }
+  bool FitsAtlas(int w, int h) const {
+    // At most a sixteenth of a page, and no side over half of it: wide labels go in, big
+    // backgrounds stay alone.
+    int quarter = pageSide / 4;
+    return pageSide > 0 && w <= pageSide / 2 && h <= pageSide / 2 &&
+           int64_t{w} * h <= int64_t{quarter} * quarter;
+  }
+  AtlasPage* NewPage(TextureFilter filter, int& index);
+  TextureHandle AddToAtlas(const Image& image, TextureFilter filter);
+  bool UploadRegion(const TextureEntry& e, const Image& image);
+  void FreeRegion(const TextureEntry& e);
+  // Points the item at its page, texture coordinates into its region.
+  void ResolveAtlas(DrawItem& item);
 };
+
+AtlasPage* Renderer::Impl::NewPage(TextureFilter filter, int& index) {
+  int live = 0;
+  index = -1;
+  for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
+    if (pages[i]) {
+      ++live;
+    } else if (index < 0) {
+      index = i;
+    }
+  }
+  if (live >= kAtlasMaxPages || pageFailed) return nullptr;
+  auto page = std::make_unique<AtlasPage>(pageSide, filter);
+  if (Soft()) {
+    page->soft = std::make_unique<SoftTexture>(SoftTexture::Atlas(pageSide, pageSide));
+  } else {
+    page->texture = SDL_CreateTexture(sdl, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                      pageSide, pageSide);
+    if (!page->texture) {
+      LogWarn("Atlas page {}x{} failed: {}", pageSide, pageSide, SDL_GetError());
+      pageFailed = true;  // from now on small textures stand alone
+      return nullptr;
+    }
+    // Texture memory starts undefined; nothing outside the regions should be sampled, but if
+    // anything is, let it be transparent.
+    std::vector<uint8_t> clear(static_cast<size_t>(pageSide) * pageSide * 4, 0);
+    SDL_UpdateTexture(page->texture, nullptr, clear.data(), pageSide * 4);
+    SDL_SetTextureBlendMode(page->texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(page->texture, filter == TextureFilter::Linear ? SDL_ScaleModeLinear
+                                                                           : SDL_ScaleModeNearest);
+  }
+  if (index < 0) {
+    index = static_cast<int>(pages.size());
+    pages.push_back(nullptr);
+  }
+  pages[index] = std::move(page);
+  return pages[index].get();
+}
+
+TextureHandle Renderer::Impl::AddToAtlas(const Image& image, TextureFilter filter) {
+  int w = image.width + 2 * kAtlasPad, h = image.height + 2 * kAtlasPad;
+  int index = -1;
+  std::optional<RectI> place;
+  for (int i = 0; i < static_cast<int>(pages.size()) && !place; ++i) {
+    if (pages[i] && pages[i]->filter == filter) {
+      place = pages[i]->packer.Insert(w, h);
+      index = i;
+    }
+  }
+  if (!place) {
+    AtlasPage* page = NewPage(filter, index);
+    if (!page) return {};
+    place = page->packer.Insert(w, h);
+    if (!place) return {};
+  }
+  TextureHandle handle = Adopt(nullptr, nullptr, image.width, image.height, false);
+  TextureEntry& e = textures[handle.id];
+  e.page = index;
+  e.region = {place->x + kAtlasPad, place->y + kAtlasPad, image.width, image.height};
+  UploadRegion(e, image);
+  return handle;
+}
+
+bool Renderer::Impl::UploadRegion(const TextureEntry& e, const Image& image) {
+  AtlasPage& page = *pages[e.page];
+  if (page.soft) {
+    // Soft parts clamp at their own edges: no padding needed.
+    page.soft->UploadPart(e.region, image.rgba.data(), image.width * 4);
+    return true;
+  }
+  Image padded = Padded(image);
+  SDL_Rect r{e.region.x - kAtlasPad, e.region.y - kAtlasPad, padded.width, padded.height};
+  return SDL_UpdateTexture(page.texture, &r, padded.rgba.data(), padded.width * 4) == 0;
+}
+
+void Renderer::Impl::FreeRegion(const TextureEntry& e) {
+  std::unique_ptr<AtlasPage>& page = pages[e.page];
+  if (!page) return;
+  page->packer.Remove({e.region.x - kAtlasPad, e.region.y - kAtlasPad, e.width + 2 * kAtlasPad,
+                       e.height + 2 * kAtlasPad});
+  if (page->soft) page->soft->RemovePart(e.region);
+  if (!page->packer.Empty()) return;
+  // Keep one empty page for what comes next; more would only hold memory.
+  for (const auto& other : pages) {
+    if (other && other != page && other->packer.Empty()) {
+      if (page->texture) SDL_DestroyTexture(page->texture);
+      page.reset();
+      return;
+    }
+  }
+}
+
+void Renderer::Impl::ResolveAtlas(DrawItem& item) {
+  TextureEntry* e = FindForDrawing(item.texture);
+  if (!e || e->page < 0) return;
+  item.texture = {kPageBit | static_cast<uint32_t>(e->page)};
+  // Clamped first: outside 0..1 would reach into the neighbours.
+  double side = pageSide;
+  for (Vertex& v : item.vertices) {
+    double u = std::clamp(v.uv.x, 0.0f, 1.0f), t = std::clamp(v.uv.y, 0.0f, 1.0f);
+    v.uv.x = static_cast<float>((e->region.x + u * e->region.w) / side);
+    v.uv.y = static_cast<float>((e->region.y + t * e->region.h) / side);
+  }
+}
 
 void Renderer::Impl::Flush() {
   if (pending.empty()) {
@@ -166,26 +339,39 @@ void Renderer::Impl::Flush() {
     softClearPending = false;
     return;
   }
+  // Batched by page: items of different small pictures on one page share a call.
+  if (pageSide > 0) {
+    for (DrawItem& item : pending) {
+      if (item.texture) ResolveAtlas(item);
+    }
+  }
   std::vector<uint32_t> order = SortedDrawOrder(pending);
   std::vector<DrawBatch> batches = PlanBatches(pending, order);
   RasterTarget softTarget = Soft() ? SoftTarget() : RasterTarget{};
   for (const DrawBatch& batch : batches) {
     const DrawItem& head = pending[order[batch.first]];
-    TextureEntry* entry = nullptr;
-    if (head.texture) {
-      entry = FindForDrawing(head.texture);
+    SDL_Texture* tex = nullptr;
+    const SoftTexture* soft = nullptr;
+    if (head.texture.id & kPageBit) {
+      const AtlasPage* page = pages[head.texture.id & ~kPageBit].get();
+      if (!page) continue;
+      tex = page->texture;
+      soft = page->soft.get();
+    } else if (head.texture) {
+      TextureEntry* entry = FindForDrawing(head.texture);
       if (!entry) continue;
       if (head.texture == target) {
         if (!warnedSelfDraw) LogWarn("A render target cannot be drawn into itself; skipped");
         warnedSelfDraw = true;
         continue;
       }
+      tex = entry->texture;
+      soft = entry->soft.get();
     }
     if (Soft()) {
-      DrawSoft(softTarget, batch, order, entry ? entry->soft.get() : nullptr);
+      DrawSoft(softTarget, batch, order, soft);
       continue;
     }
-    SDL_Texture* tex = entry ? entry->texture : nullptr;
     vertices.clear();
     indices.clear();
     for (uint32_t k = 0; k < batch.count; ++k) {
@@ -293,6 +479,7 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window) {
     impl->screen = surface;
     impl->backend = "software";
     impl->maxTextureSize = kSoftMaxTextureSize;
+    impl->SetUpAtlas();
     LogInfo("Renderer: {}", impl->backend);
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
   }
@@ -314,6 +501,7 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window) {
     impl->backend = info.name ? info.name : "";
     impl->maxTextureSize = std::min(info.max_texture_width, info.max_texture_height);
   }
+  impl->SetUpAtlas();
   LogInfo("Renderer: {}", impl->backend);
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
@@ -396,6 +584,9 @@ TextureHandle Renderer::CreateTexture(const Image& image, TextureFilter filter) 
     LogWarn("Texture {}x{} cannot be made", image.width, image.height);
     return {};
   }
+  if (impl_->FitsAtlas(image.width, image.height)) {
+    if (TextureHandle h = impl_->AddToAtlas(image, filter)) return h;
+  }
   if (impl_->Soft()) {
     auto soft = std::make_unique<SoftTexture>(image.width, image.height);
     soft->Upload(image.rgba.data(), image.width * 4);
@@ -417,6 +608,7 @@ TextureHandle Renderer::CreateTexture(const Image& image, TextureFilter filter) 
 bool Renderer::UpdateTexture(TextureHandle texture, const Image& image) {
   TextureEntry* e = impl_->Find(texture);
   if (!e || e->target || e->width != image.width || e->height != image.height) return false;
+  if (e->page >= 0) return impl_->UploadRegion(*e, image);
   if (e->soft) {
     e->soft->Upload(image.rgba.data(), image.width * 4);
     return true;
@@ -474,6 +666,11 @@ PixelSize Renderer::TextureSize(TextureHandle texture) const {
 int Renderer::TextureCount() const {
   return static_cast<int>(std::count_if(impl_->textures.begin(), impl_->textures.end(),
                                         [](const auto& kv) { return !kv.second.doomed; }));
+}
+
+int Renderer::AtlasPageCount() const {
+  return static_cast<int>(std::count_if(impl_->pages.begin(), impl_->pages.end(),
+                                        [](const auto& page) { return page != nullptr; }));
 }
 
 void Renderer::SetTarget(TextureHandle target) {
@@ -582,7 +779,7 @@ SDL_Renderer* NativeRenderer(Renderer& renderer) {
 
 SDL_Texture* NativeTexture(Renderer& renderer, TextureHandle texture) {
   TextureEntry* e = renderer.impl().Find(texture);
-  return e ? e->texture : nullptr;
+  return e && e->page < 0 ? e->texture : nullptr;
 }
 
 }  // namespace tellomi

@@ -52,6 +52,8 @@ class Renderer {
   const FrameStats& LastFrameStats() const;
 
   // Textures. Pixels are straight-alpha RGBA. A failed creation gives a null handle (logged).
+  // Small ones are packed into shared atlas pages, unseen by the caller: items drawing different
+  // small textures then batch together.
   TextureHandle CreateTexture(const Image& image, TextureFilter filter = TextureFilter::Linear);
   // Same size as the texture; false when the handle or size does not fit.
   bool UpdateTexture(TextureHandle texture, const Image& image);
@@ -61,6 +63,8 @@ class Renderer {
   bool IsValid(TextureHandle texture) const;
   PixelSize TextureSize(TextureHandle texture) const;
   int TextureCount() const;
+  // Atlas pages now allocated, for diagnostics.
+  int AtlasPageCount() const;
 
   // Flushes, then draws into `target` (null handle: the screen). A target is cleared when
   // `clear` is given.

@@ -9,6 +9,7 @@
 namespace tellomi {
 
 SDL_Renderer* NativeRenderer(Renderer& renderer);
+// Null for a texture packed into an atlas page: it has no SDL texture of its own.
 SDL_Texture* NativeTexture(Renderer& renderer, TextureHandle texture);
 
 }  // namespace tellomi

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "figures/human_controller.h"
+#include "level/game_controller.h"
 #include "platform/animation/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -56,6 +57,13 @@ void GameplayController::Awake() {
   }
   SetStageHooks(this);
   if (RopeController* r = RopeController::Instance()) r->SetListener(this);
+}
+
+void GameplayController::Start() {
+  // The stage shows with a level only: left on, its hold button would show through the dimmed
+  // backdrop of any notice opened from home.
+  const GameController* level = GameController::Instance();
+  if (!isInit && !(level && level->isInGame)) Hide();
 }
 
 void GameplayController::OnDestroy() {

@@ -57,6 +57,7 @@ class GameplayController final : public Component,
   void Fields(FieldVisitor& v) override;
   bool Call(std::string_view method, const MessageArg& arg) override;
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
 
   // Places and prepares the stage for a level between the map's anchors.

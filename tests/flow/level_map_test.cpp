@@ -213,6 +213,7 @@ TEST_F(FlowTest, TheScenesOwnStageComesWithEachLevelAndGoesWithIt) {
   ASSERT_NE(stage, nullptr);
   ASSERT_EQ(&Stage(), static_cast<StageHooks*>(stage));
   Run(1.1);  // past the start's coin message
+  EXPECT_FALSE(stage->Object().ActiveSelf()) << "not on the home screen before any level";
   PlayFromHome(1);
   EXPECT_TRUE(stage->Object().ActiveInHierarchy());
   Run(0.3);

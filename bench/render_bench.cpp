@@ -17,11 +17,10 @@
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_stack.h"
 #include "platform/graphics/ui_hook.h"
 #include "platform/input/input.h"
 #include "platform/render/renderer.h"
-#include "platform/render/text.h"
-#include "platform/render/texture_cache.h"
 #include "platform/scene/scene.h"
 #include "platform/view/camera.h"
 #include "platform/window/window.h"
@@ -96,15 +95,10 @@ class Showcase {
     wo.headless = true;
     wo.width = kWidth;
     wo.height = kHeight;
-    window_ = Window::Create(wo);
-    if (!window_) return false;
-    renderer_ = Renderer::Create(*window_);
-    if (!renderer_) return false;
-    textures_ = std::make_unique<TextureCache>(*renderer_);
-    rasterizer_ = std::make_unique<TextRasterizer>();
-    texts_ = std::make_unique<TextCache>(*renderer_, *rasterizer_);
-    graphics_ = {renderer_.get(), textures_.get(), rasterizer_.get(), texts_.get()};
-    SetActiveGraphics(&graphics_);
+    stack_ = GraphicsStack::Open(wo);
+    if (!stack_) return false;
+    renderer_ = &stack_->GetRenderer();
+    graphics_ = stack_->Get();
     Screen().width = kWidth;
     Screen().height = kHeight;
     GameRandom().Seed(1);
@@ -127,13 +121,7 @@ class Showcase {
 
   ~Showcase() {
     scene_.reset();
-    ReleaseUiLayer();
-    SetActiveGraphics(nullptr);
-    texts_.reset();
-    rasterizer_.reset();
-    textures_.reset();
-    renderer_.reset();
-    window_.reset();
+    stack_.reset();
   }
 
   // The presenter's frame, with or without the scene's own update.
@@ -150,11 +138,8 @@ class Showcase {
   const FrameStats& Stats() const { return renderer_->LastFrameStats(); }
 
  private:
-  std::unique_ptr<Window> window_;
-  std::unique_ptr<Renderer> renderer_;
-  std::unique_ptr<TextureCache> textures_;
-  std::unique_ptr<TextRasterizer> rasterizer_;
-  std::unique_ptr<TextCache> texts_;
+  std::unique_ptr<GraphicsStack> stack_;
+  Renderer* renderer_ = nullptr;
   Graphics graphics_;
   std::unique_ptr<Scene> scene_;
 };

@@ -15,9 +15,8 @@
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_stack.h"
 #include "platform/render/renderer.h"
-#include "platform/render/text.h"
-#include "platform/render/texture_cache.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/view/camera.h"
@@ -84,15 +83,10 @@ class GraphicsTest : public ::testing::Test {
     opt.headless = true;
     opt.width = kWidth;
     opt.height = kHeight;
-    window_ = Window::Create(opt);
-    ASSERT_NE(window_, nullptr);
-    renderer_ = Renderer::Create(*window_);
-    ASSERT_NE(renderer_, nullptr);
-    textures_ = std::make_unique<TextureCache>(*renderer_, PictureDir());
-    rasterizer_ = std::make_unique<TextRasterizer>();
-    texts_ = std::make_unique<TextCache>(*renderer_, *rasterizer_);
-    graphics_ = {renderer_.get(), textures_.get(), rasterizer_.get(), texts_.get()};
-    SetActiveGraphics(&graphics_);
+    stack_ = GraphicsStack::Open(opt, PictureDir());
+    ASSERT_NE(stack_, nullptr);
+    renderer_ = &stack_->GetRenderer();
+    graphics_ = stack_->Get();
     Screen().width = kWidth;
     Screen().height = kHeight;
     scene_ = std::make_unique<Scene>();
@@ -105,12 +99,7 @@ class GraphicsTest : public ::testing::Test {
 
   void TearDown() override {
     scene_.reset();
-    SetActiveGraphics(nullptr);
-    texts_.reset();
-    rasterizer_.reset();
-    textures_.reset();
-    renderer_.reset();
-    window_.reset();
+    stack_.reset();
     Screen() = savedScreen_;
   }
 
@@ -136,11 +125,8 @@ class GraphicsTest : public ::testing::Test {
     return renderer_->ReadPixels();
   }
 
-  std::unique_ptr<Window> window_;
-  std::unique_ptr<Renderer> renderer_;
-  std::unique_ptr<TextureCache> textures_;
-  std::unique_ptr<TextRasterizer> rasterizer_;
-  std::unique_ptr<TextCache> texts_;
+  std::unique_ptr<GraphicsStack> stack_;
+  Renderer* renderer_ = nullptr;
   Graphics graphics_;
   std::unique_ptr<Scene> scene_;
   Camera* camera_ = nullptr;

@@ -10,6 +10,7 @@
 #include "platform/animation/tween.h"
 #include "platform/content/scene_io.h"
 #include "platform/demo/showcase_components.h"
+#include "platform/graphics/graphics_stack.h"
 #include "platform/graphics/renderers.h"
 #include "platform/graphics/skeleton_animation.h"
 #include "platform/graphics/ui_hook.h"
@@ -131,15 +132,10 @@ class ShowcaseScene : public ::testing::Test {
     opt.headless = true;
     opt.width = 270;
     opt.height = 480;
-    window_ = Window::Create(opt);
-    ASSERT_NE(window_, nullptr);
-    renderer_ = Renderer::Create(*window_);
-    ASSERT_NE(renderer_, nullptr);
-    textures_ = std::make_unique<TextureCache>(*renderer_);
-    rasterizer_ = std::make_unique<TextRasterizer>();
-    texts_ = std::make_unique<TextCache>(*renderer_, *rasterizer_);
-    graphics_ = {renderer_.get(), textures_.get(), rasterizer_.get(), texts_.get()};
-    SetActiveGraphics(&graphics_);
+    stack_ = GraphicsStack::Open(opt);
+    ASSERT_NE(stack_, nullptr);
+    renderer_ = &stack_->GetRenderer();
+    graphics_ = stack_->Get();
     Screen().width = opt.width;
     Screen().height = opt.height;
     scene_ = std::make_unique<Scene>();
@@ -148,13 +144,7 @@ class ShowcaseScene : public ::testing::Test {
   }
   void TearDown() override {
     scene_.reset();
-    ReleaseUiLayer();
-    SetActiveGraphics(nullptr);
-    texts_.reset();
-    rasterizer_.reset();
-    textures_.reset();
-    renderer_.reset();
-    window_.reset();
+    stack_.reset();
     Screen() = saved_;
   }
   void Frame() {
@@ -173,11 +163,8 @@ class ShowcaseScene : public ::testing::Test {
     return o ? o->GetComponent<T>() : nullptr;
   }
 
-  std::unique_ptr<Window> window_;
-  std::unique_ptr<Renderer> renderer_;
-  std::unique_ptr<TextureCache> textures_;
-  std::unique_ptr<TextRasterizer> rasterizer_;
-  std::unique_ptr<TextCache> texts_;
+  std::unique_ptr<GraphicsStack> stack_;
+  Renderer* renderer_ = nullptr;
   Graphics graphics_;
   std::unique_ptr<Scene> scene_;
   ScreenInfo saved_;
@@ -237,7 +224,7 @@ TEST_F(ShowcaseScene, ZZBreakdown) {
   LoadScene(*scene_, "scenes/showcase.json");
   for (int i = 0; i < 60; ++i) Frame();
   ui::UiDrawList list;
-  ui::RendererUiAssets assets(*textures_, *texts_);
+  ui::RendererUiAssets assets(*graphics_.textures, *graphics_.texts);
   ui::BuildUi(*scene_, list, &assets);
   auto world = [&] {
     renderer_->BeginFrame(Color::Black());

@@ -6,11 +6,10 @@
 #include "platform/core/log.h"
 #include "platform/core/screen.h"
 #include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_stack.h"
 #include "platform/graphics/ui_hook.h"
 #include "platform/input/input.h"
 #include "platform/render/renderer.h"
-#include "platform/render/text.h"
-#include "platform/render/texture_cache.h"
 #include "platform/scene/scene.h"
 #include "platform/view/camera.h"
 #include "platform/window/window.h"
@@ -26,28 +25,13 @@ class WindowPresenter final : public Presenter {
     wo.width = options.width;
     wo.height = options.height;
     wo.headless = options.headless;
-    window_ = Window::Create(wo);
-    if (!window_) return false;
-    renderer_ = Renderer::Create(*window_);
-    if (!renderer_) return false;
-    textures_ = std::make_unique<TextureCache>(*renderer_);
-    rasterizer_ = std::make_unique<TextRasterizer>();
-    texts_ = std::make_unique<TextCache>(*renderer_, *rasterizer_);
-    graphics_ = {renderer_.get(), textures_.get(), rasterizer_.get(), texts_.get()};
-    SetActiveGraphics(&graphics_);
+    stack_ = GraphicsStack::Open(wo);
+    if (!stack_) return false;
+    window_ = &stack_->GetWindow();
+    renderer_ = &stack_->GetRenderer();
     UpdateScreen();
     LogInfo("drawing with {} at {}x{}", renderer_->BackendName(), Screen().width, Screen().height);
     return true;
-  }
-
-  ~WindowPresenter() override {
-    SetActiveGraphics(nullptr);
-    ReleaseUiLayer();
-    texts_.reset();
-    rasterizer_.reset();
-    textures_.reset();
-    renderer_.reset();
-    window_.reset();
   }
 
   bool PollEvents(Scene& scene, InputSystem& input) override {
@@ -99,8 +83,8 @@ class WindowPresenter final : public Presenter {
     UpdateScreen();
     Camera* cam = Camera::Main();
     renderer_->BeginFrame(cam ? cam->backgroundColor : Color{0.1f, 0.1f, 0.12f, 1});
-    DrawWorld(scene, graphics_);
-    DrawUiLayer(scene, graphics_);
+    DrawWorld(scene, stack_->Get());
+    DrawUiLayer(scene, stack_->Get());
     drawn_ = true;
     renderer_->Flush();
     if (!pendingShot_.empty()) {
@@ -127,12 +111,9 @@ class WindowPresenter final : public Presenter {
     }
   }
 
-  std::unique_ptr<Window> window_;
-  std::unique_ptr<Renderer> renderer_;
-  std::unique_ptr<TextureCache> textures_;
-  std::unique_ptr<TextRasterizer> rasterizer_;
-  std::unique_ptr<TextCache> texts_;
-  Graphics graphics_;
+  std::unique_ptr<GraphicsStack> stack_;
+  Window* window_ = nullptr;
+  Renderer* renderer_ = nullptr;
   std::vector<InputEvent> events_;
   std::string pendingShot_;
   bool drawn_ = false;

@@ -729,6 +729,24 @@ bool DrawAsQuad(const Context& ctx, const int* i, std::span<const RasterVertex> 
   return true;
 }
 
+// Whether two triangles, six corners of which every one sits on the box's edges, tile the box
+// once: each has three different corners and the two leave out opposite ones. `id` gets each
+// vertex's corner, bit 0 right and bit 1 bottom.
+template <class T>
+bool TileBox(const T (&x)[6], const T (&y)[6], T minX, T maxX, T minY, T maxY, int (&id)[6]) {
+  int missing[2] = {6, 6};
+  int seen[2] = {0, 0};
+  for (int i = 0; i < 6; ++i) {
+    const bool right = x[i] == maxX, bottom = y[i] == maxY;
+    if ((!right && x[i] != minX) || (!bottom && y[i] != minY)) return false;
+    id[i] = (right ? 1 : 0) | (bottom ? 2 : 0);
+    if (seen[i / 3] & (1 << id[i])) return false;  // a corner twice: no area
+    seen[i / 3] |= 1 << id[i];
+    missing[i / 3] -= id[i];
+  }
+  return (missing[0] ^ missing[1]) == 3;
+}
+
 // The two triangles as one rectangle, when they are exactly that.
 bool DrawAsRect(const Context& ctx, const RasterVertex* const (&v)[6]) {
   int64_t xs[6], ys[6];
@@ -738,29 +756,17 @@ bool DrawAsRect(const Context& ctx, const RasterVertex* const (&v)[6]) {
   int64_t minX = *std::min_element(xs, xs + 6), maxX = *std::max_element(xs, xs + 6);
   int64_t minY = *std::min_element(ys, ys + 6), maxY = *std::max_element(ys, ys + 6);
   if (minX == maxX || minY == maxY) return false;
-  // Corners: bit 0 right, bit 1 bottom.
+  int id[6];
+  if (!TileBox(xs, ys, minX, maxX, minY, maxY, id)) return false;
   const RasterVertex* corner[4] = {};
-  int missing[2] = {6, 6};
   for (int i = 0; i < 6; ++i) {
-    bool right = xs[i] == maxX, bottom = ys[i] == maxY;
-    if ((!right && xs[i] != minX) || (!bottom && ys[i] != minY)) return false;
-    int id = (right ? 1 : 0) | (bottom ? 2 : 0);
-    missing[i / 3] -= id;
-    const RasterVertex*& slot = corner[id];
+    const RasterVertex*& slot = corner[id[i]];
     if (!slot) {
       slot = v[i];
     } else if (StraightOf(*slot) != StraightOf(*v[i]) || slot->u != v[i]->u || slot->v != v[i]->v) {
       return false;
     }
   }
-  // Each triangle has three different corners and the two leave out opposite ones: together
-  // they tile the rectangle once.
-  for (int t = 0; t < 2; ++t) {
-    int64_t ids[3];
-    for (int k = 0; k < 3; ++k) ids[k] = (xs[t * 3 + k] == maxX) | (ys[t * 3 + k] == maxY) << 1;
-    if (ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2]) return false;
-  }
-  if ((missing[0] ^ missing[1]) != 3) return false;
   uint32_t color = StraightOf(*corner[0]);
   for (int i = 1; i < 4; ++i) {
     if (StraightOf(*corner[i]) != color) return false;
@@ -1031,19 +1037,13 @@ std::pair<int, int> ReplacedRows(const RasterTarget& target, const RasterJob& jo
     maxY = std::max(maxY, v.y);
   }
   if (minX > 0 || maxX < static_cast<float>(target.width)) return {0, 0};
-  // Both triangles are made of the corners, and they leave out opposite ones.
-  int missing[2] = {6, 6};
-  int seen[2] = {0, 0};
+  float xs[6], ys[6];
   for (int k = 0; k < 6; ++k) {
-    const RasterVertex& v = vertices[i[k]];
-    const bool right = v.x == maxX, bottom = v.y == maxY;
-    if ((!right && v.x != minX) || (!bottom && v.y != minY)) return {0, 0};
-    const int id = (right ? 1 : 0) | (bottom ? 2 : 0);
-    if (seen[k / 3] & (1 << id)) return {0, 0};  // a corner twice: no area
-    seen[k / 3] |= 1 << id;
-    missing[k / 3] -= id;
+    xs[k] = vertices[i[k]].x;
+    ys[k] = vertices[i[k]].y;
   }
-  if ((missing[0] ^ missing[1]) != 3) return {0, 0};
+  int id[6];
+  if (!TileBox(xs, ys, minX, maxX, minY, maxY, id)) return {0, 0};
   // A row short at each end, whatever the rounding of the edges.
   const int first = static_cast<int>(std::clamp(std::ceil(minY), 0.0f, 1e7f)) + 1;
   const int last = static_cast<int>(std::clamp(std::floor(maxY), 0.0f, 1e7f)) - 1;

@@ -77,23 +77,27 @@ GameObject* LevelGenerator::HolderOf(GameMode mode) const {
   return mapholder[m];
 }
 
-bool LevelGenerator::HasMap(GameMode mode, int level) const {
-  const auto m = static_cast<size_t>(mode);
-  GameObject* holder = m < mapholder.size() ? mapholder[m] : nullptr;
+namespace {
+// Child `level` - 1 of the holder, when it is a map.
+LevelMap* MapAt(GameObject* holder, int level) {
   GameObject* child =
       holder && level >= 1 ? holder->Child(static_cast<size_t>(level - 1)) : nullptr;
-  return child && child->GetComponent<LevelMap>();
+  return child ? child->GetComponent<LevelMap>() : nullptr;
+}
+}  // namespace
+
+bool LevelGenerator::HasMap(GameMode mode, int level) const {
+  const auto m = static_cast<size_t>(mode);
+  return MapAt(m < mapholder.size() ? mapholder[m] : nullptr, level) != nullptr;
 }
 
 LevelMap* LevelGenerator::ActivateMap(GameObject* holder, int level) const {
-  GameObject* child =
-      holder && level >= 1 ? holder->Child(static_cast<size_t>(level - 1)) : nullptr;
-  LevelMap* map = child ? child->GetComponent<LevelMap>() : nullptr;
+  LevelMap* map = MapAt(holder, level);
   if (!map) {
     throw std::out_of_range("no map " + std::to_string(level) + " under " +
                             (holder ? holder->Path() : std::string("(no holder)")));
   }
-  child->SetActive(true);
+  map->Object().SetActive(true);
   return map;
 }
 

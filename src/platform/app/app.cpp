@@ -13,6 +13,8 @@
 #include "platform/driver/script_driver.h"
 #include "platform/driver/state_dump.h"
 #include "platform/input/input.h"
+#include "platform/net/service_settings.h"
+#include "platform/net/web_client.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/scene.h"
 #include "platform/store/active_store.h"
@@ -83,6 +85,8 @@ int RunApp(const AppOptions& options, const GameSetup& setup) {
   ScriptDriver driver;
   bool scripted = !options.script.empty();
   try {
+    ServiceConfig().LoadFile(AssetPath(options.servicesPath));
+    for (const auto& [key, value] : options.serviceValues) ServiceConfig().Set(key, value);
     if (scripted) {
       driver.Load(options.script);
       driver.ApplySetup();
@@ -134,6 +138,7 @@ int RunApp(const AppOptions& options, const GameSetup& setup) {
     } else if (options.headless && options.seconds >= 0 && ran >= options.seconds - 1e-9) {
       break;
     }
+    Web().Poll();  // answers reach the game between frames, never inside one
     scene->RunFrame(dt);
     ran += dt;
     if (!options.headless) presenter->Draw(*scene);

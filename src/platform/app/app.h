@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tellomi {
 
@@ -17,6 +19,8 @@ struct AppOptions {
   std::string screenshot;  // PNG of the last frame
   std::string scene = "scenes/main.json";
   std::string storePath;   // settings file; empty: the user's data directory (window) or memory
+  std::string servicesPath = "services.json";  // outside services' addresses, under assets/
+  std::vector<std::pair<std::string, std::string>> serviceValues;  // --service KEY=VALUE
   uint64_t seed = 1;
   bool seeded = false;
   double frameTime = 1.0 / 60.0;  // fixed frame time in headless runs

@@ -45,6 +45,9 @@ Plays Tellomi. Without options it opens the game window.
   --store FILE           Settings file to use (default: the user's data directory in a window,
                          a fresh in-memory store when headless).
   --mute                 No sound.
+  --services FILE        Outside services' addresses (JSON; default assets/services.json, where
+                         every address is empty: the services are off).
+  --service KEY=VALUE    Set one service value, e.g. --service cloudSave.baseUrl=http://127.0.0.1:8390
 
 Environment: TELLOMI_ASSETS overrides the assets folder, TELLOMI_USER_DIR the user data folder.
 )";
@@ -87,6 +90,16 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(o.scene)) return r;
     } else if (a == "--store") {
       if (!value(o.storePath)) return r;
+    } else if (a == "--services") {
+      if (!value(o.servicesPath)) return r;
+    } else if (a == "--service") {
+      if (!value(v)) return r;
+      size_t eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) {
+        r.error = "--service needs KEY=VALUE";
+      } else {
+        o.serviceValues.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+      }
     } else if (a == "--seed") {
       if (!value(v)) return r;
       if (!ParseNumber(v, o.seed)) r.error = "--seed needs a whole number";

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "figures/human.h"
+#include "level/game_services.h"
 #include "level/gameplay_controller.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -11,10 +12,9 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "presentation/sound_manager.h"
+#include "presentation/vibration.h"
 #include "progress/pref_info.h"
 #include "rope/rope_controller.h"
-#include "screens/home_controller.h"
-#include "services/vibration.h"
 
 namespace tellomi {
 
@@ -134,7 +134,7 @@ void HumanController::ChangeSkin(int id) {
   for (size_t i = 0; i < humen.size(); ++i)
     humen[i]->SetSkin(id, static_cast<int>(i % kSkinVariants) + 1);
   // The home screen's figures wear the same skin.
-  if (HomeController* home = HomeController::Instance()) home->ChangeSkin();
+  game_services::SkinChanged();
 }
 
 // --- the rope --------------------------------------------------------------------------------

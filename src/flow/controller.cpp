@@ -4,8 +4,9 @@
 #include <chrono>
 #include <exception>
 #include <string>
+#include <utility>
 
-#include "flow/flow_services.h"
+#include "level/game_services.h"
 #include "level/data_loader_host.h"
 #include "level/game_controller.h"
 #include "level/level_generator.h"
@@ -27,46 +28,13 @@
 #include "screens/game_ui.h"
 #include "screens/home_controller.h"
 #include "screens/menu_controller.h"
+#include "screens/pause_panel.h"
 #include "screens/shop_panel.h"
 #include "screens/win_game_panel.h"
 
 namespace tellomi {
 
 TELLOMI_REGISTER_COMPONENT(Controller);
-
-std::string_view ScreenName(screen s) {
-  switch (s) {
-    case screen::shop:
-      return "shop";
-    case screen::home:
-      return "home";
-    case screen::menuchap:
-      return "menuchap";
-    case screen::menulevel:
-      return "menulevel";
-    case screen::game:
-      return "game";
-    case screen::pause:
-      return "pause";
-    case screen::gameover:
-      return "gameover";
-    case screen::win:
-      return "win";
-    case screen::quit:
-      return "quit";
-    case screen::endchapter:
-      return "endchapter";
-    case screen::message:
-      return "message";
-    case screen::get3star:
-      return "get3star";
-    case screen::adsOffLine:
-      return "adsOffLine";
-    case screen::setting:
-      return "setting";
-  }
-  return "";
-}
 
 namespace {
 
@@ -148,13 +116,19 @@ void Controller::Awake() {
   }
   // The engine has no frame-rate cap or sleep time-out to set; the targets are noted only.
   LogInfo("target 60 frames a second, screen sleep after 120 s");
+  SetLevelFlow(this);
+  Navigator::Attach(&current, &prev, [this](screen showing) { BackFrom(showing); });
   Prefs().SetChapterTotalSource([this] { return chapterTotal; });
   SetUpPremiumChapter();
   StartSequence(GoHome());
 }
 
 void Controller::OnDestroy() {
-  if (Instance() == this) Prefs().SetChapterTotalSource({});
+  if (Instance() == this) {
+    Prefs().SetChapterTotalSource({});
+    SetLevelFlow(nullptr);
+    Navigator::Detach(&current);
+  }
   ReleaseInstance();
 }
 
@@ -173,71 +147,75 @@ void Controller::Update() {
 
 void Controller::HandleBack() {
   if (!(Now() > timeBack) || !canBack) return;
-  if (flow_services::IsCrossPromoShowing()) {
-    flow_services::CloseCrossPromo();
+  if (game_services::IsCrossPromoShowing()) {
+    game_services::CloseCrossPromo();
   } else {
-    switch (current) {
-      case screen::shop:
-        if (IsShowing(gameUI)) {
-          if (shopPanel) shopPanel->Deactive();
-          current = screen::game;
-        } else {
-          OnClickButtonHome();
-        }
-        break;
-      case screen::home:
-        if (quitPanel) quitPanel->SetUp();
-        break;
-      case screen::menuchap:
-        OnClickButtonHome();
-        break;
-      case screen::menulevel:
-        LevelToChap();
-        break;
-      case screen::game:
-        GameToLevel();
-        break;
-      case screen::pause:
-        if (pausePanel) pausePanel->ReturnGame();
-        current = screen::game;
-        break;
-      case screen::gameover:
-        SetActive(gameOverPanel, false);
-        Retry();
-        break;
-      case screen::win:
-        if (winGamePanel) {
-          winGamePanel->OnNextLevelButton();
-          winGamePanel->StopAllSequences();
-        }
-        break;
-      case screen::quit:
-        if (quitPanel) quitPanel->Deactive();
-        break;
-      case screen::endchapter:
-        OnClickButtonHome();
-        SetActive(messagePanel, false);
-        SetActive(notiNextChapter, false);
-        SetActive(notiBuyChapter, false);
-        SetActive(notiComingSoon, false);
-        SetActive(ratePanel, false);
-        break;
-      case screen::adsOffLine:
-        if (adsOffLineController) adsOffLineController->ClosePanel();
-        break;
-      case screen::setting:
-      case screen::message:
-      case screen::get3star:
-        break;
-    }
+    Navigator::Back();
   }
   timeBack = static_cast<float>(Now() + delayBack);
+}
+
+void Controller::BackFrom(screen showing) {
+  switch (showing) {
+    case screen::shop:
+      if (IsShowing(gameUI)) {
+        if (shopPanel) shopPanel->Deactive();
+        Navigator::Show(screen::game);
+      } else {
+        OnClickButtonHome();
+      }
+      break;
+    case screen::home:
+      if (quitPanel) quitPanel->SetUp();
+      break;
+    case screen::menuchap:
+      OnClickButtonHome();
+      break;
+    case screen::menulevel:
+      LevelToChap();
+      break;
+    case screen::game:
+      GameToLevel();
+      break;
+    case screen::pause:
+      if (pausePanel) pausePanel->ReturnGame();
+      Navigator::Show(screen::game);
+      break;
+    case screen::gameover:
+      SetActive(gameOverPanel, false);
+      Retry();
+      break;
+    case screen::win:
+      if (winGamePanel) {
+        winGamePanel->OnNextLevelButton();
+        winGamePanel->StopAllSequences();
+      }
+      break;
+    case screen::quit:
+      if (quitPanel) quitPanel->Deactive();
+      break;
+    case screen::endchapter:
+      OnClickButtonHome();
+      SetActive(messagePanel, false);
+      SetActive(notiNextChapter, false);
+      SetActive(notiBuyChapter, false);
+      SetActive(notiComingSoon, false);
+      SetActive(ratePanel, false);
+      break;
+    case screen::adsOffLine:
+      if (adsOffLineController) adsOffLineController->ClosePanel();
+      break;
+    case screen::setting:
+    case screen::message:
+    case screen::get3star:
+      break;
+  }
 }
 
 // --- Screen moves ---
 
 void Controller::OnClickButtonHome() {
-  if (IsShowing(notiBuyChapter)) flow_services::LogEvent("premium_btn_home");
+  if (IsShowing(notiBuyChapter)) game_services::LogEvent("premium_btn_home");
   StartSequence(GoHome());
 }
 
@@ -307,7 +285,7 @@ void Controller::PrepareHome(bool /*toHome*/) {
     homeController->SetUp();
   }
   const int level = Prefs().GetCurrentLevel(GameMode::Normal);
-  flow_services::SetBackground((level - 1) / LevelRules::kLevelsPerChapter, false, true);
+  game_services::SetBackground((level - 1) / LevelRules::kLevelsPerChapter, false, true);
   if (gameUI) gameUI->levelData = LevelData::None();
   InterstitialStep(PrefId::AdsInterAllowHome);
 }
@@ -373,14 +351,55 @@ void Controller::GameToLevel() {
   if (gameUI) gameUI->Hide();
   if (gameController) gameController->selectedLevelData = LevelData::None();
   if (mode == GameMode::Normal && prev == screen::menuchap && menuLevelController) {
-    current = screen::menulevel;
+    Navigator::Show(screen::menulevel);
     menuLevelController->SetUp(Levels().ListOf(GameMode::Normal),
                                menuLevelController->currentChapter);
     menuLevelController->Active();
   } else {
     OnClickButtonHome();
-    current = screen::home;
+    Navigator::Show(screen::home);
   }
+}
+
+bool Controller::ShowThreeStarOffer(int star) {
+  if (!get3StarPanel) return false;
+  get3StarPanel->star = star;
+  get3StarPanel->Active();
+  return true;
+}
+
+void Controller::ShowWinPanel() {
+  if (winGamePanel) winGamePanel->Object().SetActive(true);
+  if (topUI) {
+    SetChildActive(topUI, 1, false);
+    SetChildActive(topUI, 0, true);
+    topUI->SetActive(true);
+  }
+  if (winGamePanel) winGamePanel->Active();
+}
+
+void Controller::ShowContinueOffer(std::function<void(bool)> answer) {
+  if (continuePanel) continuePanel->SetUp(std::move(answer));
+}
+
+void Controller::ShowGameOverPanel() {
+  if (!gameOverPanel) return;
+  gameOverPanel->Object().SetActive(true);
+  gameOverPanel->Active();
+}
+
+void Controller::ShowTopMenuChildren() {
+  if (!topUI) return;
+  SetChildActive(topUI, 1, false);
+  SetChildActive(topUI, 0, true);
+}
+
+void Controller::HideHomeTop() {
+  if (homeController) homeController->HideTop();
+}
+
+void Controller::MoveToHome() {
+  if (pausePanel) pausePanel->MoveToHome();
 }
 
 void Controller::ShowTopMenuVariant() {
@@ -408,7 +427,7 @@ void Controller::ActiveGame(const LevelDataPtr& levelData) {
     return;
   }
   ++countGame;
-  flow_services::LogLevel(levelData->level, levelData->mode);
+  game_services::LogLevel(levelData->level, levelData->mode);
 
   const int chapterMark = levelData->level / LevelRules::kLevelsPerChapter;
   if (LevelRules::IsChapterStart(levelData->level) &&
@@ -416,7 +435,7 @@ void Controller::ActiveGame(const LevelDataPtr& levelData) {
       chapterMark >= ReadInt(KeyOf(PrefId::ChapterPremiumStart))) {
     // The suffix comes from the probe of the chapter just finished, which stores it under that
     // chapter's plain number.
-    flow_services::LogEvent("premium_chap_" + convertLv(chapterMark) + "_open" +
+    game_services::LogEvent("premium_chap_" + convertLv(chapterMark) + "_open" +
                             ReadText(KeyOf(PrefId::InternetChapter, chapterMark)));
   }
 
@@ -427,7 +446,7 @@ void Controller::ActiveGame(const LevelDataPtr& levelData) {
   PrefInfo::SetLastTimePlay(WallClock::Now());
 
   StartSequence(WaitActiveGame(levelData));
-  flow_services::DeactivateAllBullets();
+  game_services::DeactivateAllBullets();
 }
 
 Sequence Controller::WaitActiveGame(LevelDataPtr levelData) {
@@ -472,7 +491,7 @@ void Controller::NextLevel() {
   const bool chapterEnd = LevelRules::IsChapterEnd(level);
   if (chapterEnd) {
     const bool premium = ReadInt(KeyOf(PrefId::ChapterPremium, currentChapter)) == 1;
-    flow_services::SetBackground((level - 1) / LevelRules::kLevelsPerChapter, premium, false);
+    game_services::SetBackground((level - 1) / LevelRules::kLevelsPerChapter, premium, false);
   }
 
   const PrefKey rateIn = KeyOf(PrefId::RateIn, level);
@@ -510,7 +529,7 @@ void Controller::NextLevel() {
     case PrefInfo1::kChapterClosed:
       if (topUI) topUI->SetActive(true);
       if (notiNextChapter) notiNextChapter->chap = chapter;
-      flow_services::StartEndChapterFireworks();
+      game_services::StartEndChapterFireworks();
       StartSequence(ShowChapterNotice(false));
       break;
     case PrefInfo1::kChapterPremium:
@@ -519,7 +538,7 @@ void Controller::NextLevel() {
         notiBuyChapter->chap = chapter;
         notiBuyChapter->DisplayInGame();
       }
-      flow_services::StartEndChapterFireworks();
+      game_services::StartEndChapterFireworks();
       StartSequence(ShowChapterNotice(true));
       break;
     case PrefInfo1::kChapterOpen:
@@ -555,7 +574,7 @@ void Controller::Retry() {
 void Controller::OnClick3Star() {
   if (!get3StarPanel) return;
   get3StarPanel->isCountDown = false;
-  flow_services::ShowRewardedAd([this](bool granted) {
+  game_services::ShowRewardedAd([this](bool granted) {
     if (granted) {
       On3StarRewarded();
     } else if (get3StarPanel) {
@@ -594,7 +613,7 @@ void Controller::ResetCountGame() {
 
 void Controller::SetRewardUser() {
   isReward = true;
-  flow_services::SetInterstitialTimer(30);
+  game_services::SetInterstitialTimer(30);
 }
 
 void Controller::InterstitialStep(PrefId allowKey) {

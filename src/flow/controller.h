@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "flow/navigator.h"
 #include "level/level_data.h"
+#include "level/level_flow.h"
 #include "level/level_rules.h"
 #include "platform/scene/component.h"
 #include "platform/scene/single_instance.h"
+#include "progress/chapter_stars.h"
 #include "progress/pref_keys.h"
 
 namespace tellomi {
@@ -35,31 +38,10 @@ class ShopPanel;
 class WinGamePanel;
 class AdsOffLineController;
 
-// The screen showing, as the app controller remembers it; the back key acts on it.
-enum class screen : int32_t {
-  shop = 0,
-  home = 1,
-  menuchap = 2,
-  menulevel = 3,
-  game = 4,
-  pause = 5,
-  gameover = 6,
-  win = 7,
-  quit = 8,
-  endchapter = 9,
-  message = 10,
-  get3star = 11,
-  adsOffLine = 12,
-  setting = 13,
-};
-
-// "shop", "home", ... ; "" outside the enumeration.
-std::string_view ScreenName(screen s);
-
 // The app controller: owns the links to every screen, the current screen, the back key, and the
 // moves between home, menus, levels and the end-of-level panels. Lives on the main scene's root
 // object for the whole run.
-class Controller final : public Component, public SingleInstance<Controller> {
+class Controller final : public Component, public SingleInstance<Controller>, public LevelFlow {
  public:
   // Shared constants and settings.
   static constexpr int TOTAL_MODE = LevelRules::TOTAL_MODE;
@@ -84,7 +66,9 @@ class Controller final : public Component, public SingleInstance<Controller> {
   static int GetVersionCode() { return versionCode; }
   static int32_t GetTotalLevel(GameMode mode) { return LevelRules::GetTotalLevel(mode); }
   static std::string convertLv(int32_t level) { return LevelRules::convertLv(level); }
-  static int32_t GetStarInChaper(int32_t chapter) { return LevelRules::GetStarInChaper(chapter); }
+  static int32_t GetStarInChaper(int32_t chapter) {
+    return ::tellomi::GetStarInChaper(chapter);
+  }
 
   // Scene settings and links.
   int chapterTotal = LevelRules::kMaxChapters;
@@ -123,6 +107,7 @@ class Controller final : public Component, public SingleInstance<Controller> {
   std::string placePremium;
   int currentChapter = 0;
   bool isPausing = false;
+  // Written only by the navigator, which this controller attaches them to.
   screen current = screen::home;
   // Where the player came from into the level: home or menuchap.
   screen prev = screen::home;
@@ -154,14 +139,14 @@ class Controller final : public Component, public SingleInstance<Controller> {
   void OnClickPlusCoin();
   void OnClickPauseButton();
   void PrepareHome(bool toHome);
-  void PrepareMenu(bool toMenu);
+  void PrepareMenu(bool toMenu) override;
   void LevelToChap();
-  void GameToLevel();
+  void GameToLevel() override;
   void OnPlayNextLevel() {}
 
   // Levels.
-  void ActiveGame(const LevelDataPtr& levelData);
-  void PrepareGame(const LevelDataPtr& levelData);
+  void ActiveGame(const LevelDataPtr& levelData) override;
+  void PrepareGame(const LevelDataPtr& levelData) override;
   void NextLevel();
   void Retry();
 
@@ -175,11 +160,23 @@ class Controller final : public Component, public SingleInstance<Controller> {
   void SetRewardUser();
   // The interstitial step with switch `allowKey`: shows one when the pacing allows it and the
   // switch is 1.
-  void InterstitialStep(PrefId allowKey);
+  void InterstitialStep(PrefId allowKey) override;
 
   // Premium chapters.
   void LoadChapter();
   void SetUpPremiumChapter();
+
+  // What the level controller asks of the flow.
+  bool IsPausing() const override { return isPausing; }
+  int CurrentChapter() const override { return currentChapter; }
+  bool ShowThreeStarOffer(int star) override;
+  void ShowWinPanel() override;
+  bool HasContinueOffer() const override { return continuePanel != nullptr; }
+  void ShowContinueOffer(std::function<void(bool)> answer) override;
+  void ShowGameOverPanel() override;
+  void ShowTopMenuChildren() override;
+  void HideHomeTop() override;
+  void MoveToHome() override;
 
   // The back key, as the frame's input saw it. Public for tests that press it by hand.
   void HandleBack();
@@ -187,6 +184,8 @@ class Controller final : public Component, public SingleInstance<Controller> {
   double Now() const;
 
  private:
+  // The back key's action on the screen showing.
+  void BackFrom(screen showing);
   Sequence GoHome();
   Sequence GoToChapterMenu();
   Sequence GoToCoinShop();

@@ -1,58 +1,11 @@
 #pragma once
 
-#include <functional>
-#include <string>
-#include <string_view>
-
-#include "level/level_data.h"
+// The services' registry moved to the level side; the old names stay for code written against
+// them.
+#include "level/game_services.h"
 
 namespace tellomi {
-
-// The outside services that the game flow calls but that are built elsewhere: the background
-// (BackGroundManager), effects (EffectController), the bullet pool, analytics (FireBaseManager),
-// advertisements (MasterControl), cross-promotion and the skin trial. Each service fills its own
-// slot when its object is created and clears it when it goes; an empty slot logs the call and
-// does nothing (a rewarded advertisement is then not granted).
-struct FlowServices {
-  // The level's background: picture `index`, premium variant, event decoration allowed.
-  std::function<void(int index, bool premium, bool allowEvent)> setBackground;
-  // The end-of-chapter fireworks.
-  std::function<void()> startEndChapterFireworks;
-  // Every bullet of the bullet pool deactivated.
-  std::function<void()> deactivateAllBullets;
-  // Analytics: a named event, and a level start.
-  std::function<void(std::string_view name)> logEvent;
-  std::function<void(int level, GameMode mode)> logLevel;
-  // The network state at the end of a Normal chapter.
-  std::function<void(int chapter)> logInternet;
-  // A rewarded advertisement; the callback gets true when it was watched to the end.
-  std::function<void(std::function<void(bool)> done)> showRewardedAd;
-  // While above 0, no interstitial may start.
-  std::function<void(float seconds)> setInterstitialTimer;
-  // The cross-promotion interstitial, which the back key closes first.
-  std::function<bool()> isCrossPromoShowing;
-  std::function<void()> closeCrossPromo;
-  // The level-start skin trial followed by the trial check, at a Normal level's set-up.
-  std::function<void(int level)> runSkinTrial;
-};
-
-FlowServices& Services();
-// Empties every slot; for tests.
-void ResetFlowServices();
-
-// Callers use these: they forward to the slot, or log once per slot when it is empty.
-namespace flow_services {
-void SetBackground(int index, bool premium, bool allowEvent);
-void StartEndChapterFireworks();
-void DeactivateAllBullets();
-void LogEvent(std::string_view name);
-void LogLevel(int level, GameMode mode);
-void LogInternet(int chapter);
-void ShowRewardedAd(std::function<void(bool)> done);
-void SetInterstitialTimer(float seconds);
-bool IsCrossPromoShowing();
-void CloseCrossPromo();
-void RunSkinTrial(int level);
-}  // namespace flow_services
-
+using FlowServices = GameServices;
+inline void ResetFlowServices() { ResetGameServices(); }
+namespace flow_services = game_services;
 }  // namespace tellomi

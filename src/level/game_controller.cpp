@@ -3,8 +3,8 @@
 #include <exception>
 #include <memory>
 
-#include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "level/game_services.h"
+#include "level/level_flow.h"
 #include "level/level_generator.h"
 #include "level/level_rules.h"
 #include "level/stage_hooks.h"
@@ -17,10 +17,6 @@
 #include "progress/pref_info.h"
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
-#include "screens/game_over_panels.h"
-#include "screens/game_ui.h"
-#include "screens/home_controller.h"
-#include "screens/win_game_panel.h"
 
 namespace tellomi {
 
@@ -78,8 +74,7 @@ void GameController::TakeCamera() {
 }
 
 void GameController::Update() {
-  const Controller* app = Controller::Instance();
-  if (isClicked && !(app && app->isPausing)) {
+  if (isClicked && !Flow().IsPausing()) {
     Stage().HoldRopeHint();
     Stage().MoveCrowd();
   }
@@ -90,13 +85,12 @@ void GameController::SetUp(const LevelDataPtr& levelData) {
   TakeCamera();
   if (camTransform) camTransform->GetTransform().SetLocalPosition({0, 0, 0});
 
-  const Controller* app = Controller::Instance();
-  const int chapter = app ? app->currentChapter : 0;
+  const int chapter = Flow().CurrentChapter();
   const bool normal = levelData->mode == GameMode::Normal;
   const bool premium = normal && ReadInt(KeyOf(PrefId::ChapterPremium, chapter)) == 1;
-  flow_services::SetBackground(LevelRules::BackgroundIndex(levelData->level, levelData->mode),
+  game_services::SetBackground(LevelRules::BackgroundIndex(levelData->level, levelData->mode),
                                premium, false);
-  if (normal) flow_services::RunSkinTrial(levelData->level);
+  if (normal) game_services::RunSkinTrial(levelData->level);
 
   isWon = false;
   isWaiting = false;
@@ -135,7 +129,7 @@ void GameController::WinGame(int stars) {
   const int chapter = currentLevel / LevelRules::kLevelsPerChapter;
   if (LevelRules::IsChapterEnd(currentLevel) &&
       chapter >= ReadInt(KeyOf(PrefId::ChapterPremiumStart))) {
-    flow_services::LogEvent("premium_chap_" + LevelRules::convertLv(chapter) + "_end");
+    game_services::LogEvent("premium_chap_" + LevelRules::convertLv(chapter) + "_end");
   }
 }
 
@@ -148,37 +142,24 @@ Sequence GameController::WinSequence() {
     co_await NextFrame{};
   }
   isWaiting = false;
-  Controller* app = Controller::Instance();
-  if (star < 3 && app && app->get3StarPanel) {
-    app->get3StarPanel->star = star;
-    app->get3StarPanel->Active();
-  } else {
-    DisplayWinGame();
-  }
-  flow_services::DeactivateAllBullets();
+  if (star >= 3 || !Flow().ShowThreeStarOffer(star)) DisplayWinGame();
+  game_services::DeactivateAllBullets();
 }
 
 void GameController::DisplayWinGame() {
   const GameMode mode = selectedLevelData ? selectedLevelData->mode : GameMode::Normal;
   PrefInfo1& pref = Prefs();
   if (LevelRules::IsChapterEnd(currentLevel) && currentLevel >= pref.GetCurrentLevel(mode))
-    flow_services::LogInternet(currentLevel / LevelRules::kLevelsPerChapter);
+    game_services::LogInternet(currentLevel / LevelRules::kLevelsPerChapter);
   // A first win of the level in its own mode; another mode's stars on the same number do not
   // make it a replay.
   if (pref.GetStar(currentLevel, mode) == 0) pref.IncreaseLevelFinished(mode);
 
-  Controller* app = Controller::Instance();
-  if (app) app->InterstitialStep(PrefId::AdsInterAllowWinGame);
+  Flow().InterstitialStep(PrefId::AdsInterAllowWinGame);
   pref.SetCurrentLevel(currentLevel, mode);
 
-  if (!app) return;
-  if (app->winGamePanel) app->winGamePanel->Object().SetActive(true);
-  if (GameObject* top = app->topUI) {
-    if (GameObject* home = top->Child(1)) home->SetActive(false);
-    if (GameObject* menu = top->Child(0)) menu->SetActive(true);
-    top->SetActive(true);
-  }
-  if (app->winGamePanel) app->winGamePanel->Active();
+  if (!HasLevelFlow()) return;
+  Flow().ShowWinPanel();
   Stage().HideStage();
 }
 
@@ -190,12 +171,11 @@ Sequence GameController::GameOverSequence() {
   // The panel may answer after this sequence was stopped; the answer outlives it.
   auto answer = std::make_shared<Answer>();
   float left = kGameOverDelay;
-  Controller* app = Controller::Instance();
   LevelMap* map = levelHolder ? levelHolder->selectedLevelMap : nullptr;
   const bool timed = selectedLevelData && selectedLevelData->mode == GameMode::Time;
-  if (timed && map && map->CanContinue() && app && app->continuePanel) {
+  if (timed && map && map->CanContinue() && Flow().HasContinueOffer()) {
     canPress = false;
-    app->continuePanel->SetUp([answer](bool continued) {
+    Flow().ShowContinueOffer([answer](bool continued) {
       answer->didContinue = continued;
       answer->check = true;
     });
@@ -213,12 +193,9 @@ Sequence GameController::GameOverSequence() {
     if (!isWaiting) left -= GetScene().GetClock().DeltaTime();
     co_await NextFrame{};
   }
-  if (app) app->InterstitialStep(PrefId::AdsInterAllowGameOver);
+  Flow().InterstitialStep(PrefId::AdsInterAllowGameOver);
   isInGame = false;
-  if (app && app->gameOverPanel) {
-    app->gameOverPanel->Object().SetActive(true);
-    app->gameOverPanel->Active();
-  }
+  Flow().ShowGameOverPanel();
 }
 
 void GameController::PrepareEntry(const LevelDataPtr& levelData, bool keepHolder) {
@@ -235,15 +212,14 @@ void GameController::PrepareEntry(const LevelDataPtr& levelData, bool keepHolder
 void GameController::PrePareNextLevel(const LevelDataPtr& levelData) {
   isInGame = false;
   if (levelData) currentLevel = levelData->level;
-  Controller* app = Controller::Instance();
   try {
     if (!levelData) throw std::out_of_range("no next level");
-    if (app && app->homeController) app->homeController->HideTop();
+    Flow().HideHomeTop();
     PrepareEntry(levelData);
-    if (app) app->ActiveGame(levelData);
+    Flow().ActiveGame(levelData);
   } catch (const std::exception& e) {
     LogError("PrePareNextLevel: {}", e.what());
-    if (app) app->GameToLevel();
+    Flow().GameToLevel();
   }
 }
 
@@ -253,10 +229,7 @@ bool GameController::HasLevel(GameMode mode, int level) const {
 
 void GameController::ClearLevel() {
   isInGame = false;
-  if (Controller* app = Controller::Instance(); app && app->topUI) {
-    if (GameObject* home = app->topUI->Child(1)) home->SetActive(false);
-    if (GameObject* menu = app->topUI->Child(0)) menu->SetActive(true);
-  }
+  Flow().ShowTopMenuChildren();
   if (levelMap) levelMap->HideLevel();
 }
 
@@ -299,11 +272,11 @@ Sequence GameController::WaitForPrepareGame(LevelDataPtr levelData, float second
 }
 
 void GameController::PrepareGame(const LevelDataPtr& levelData) {
-  if (Controller* app = Controller::Instance()) app->PrepareGame(levelData);
+  Flow().PrepareGame(levelData);
 }
 
 void GameController::ToLevelMenu() {
-  if (Controller* app = Controller::Instance()) app->PrepareMenu(true);
+  Flow().PrepareMenu(true);
 }
 
 void GameController::GameOver() {
@@ -318,8 +291,7 @@ void GameController::Close() {
   isInGame = false;
   if (ui) ui->Hide();
   selectedLevelData = LevelData::None();
-  if (Controller* app = Controller::Instance(); app && app->pausePanel)
-    app->pausePanel->MoveToHome();
+  Flow().MoveToHome();
 }
 
 void GameController::Deactive() {

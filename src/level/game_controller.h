@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "level/level_data.h"
+#include "level/level_hud.h"
 #include "level/level_map.h"
 #include "platform/scene/component.h"
 #include "platform/scene/single_instance.h"
@@ -11,7 +12,6 @@ namespace tellomi {
 
 class Animator;
 class Camera;
-class GameUI;
 class LevelGenerator;
 
 // Runs one level from the app controller's hand-over until the map's finish report, then the
@@ -31,7 +31,8 @@ class GameController final : public Component,
   bool isInGame = false;
   bool canDrag = false;
   bool canBack = true;
-  GameUI* ui = nullptr;
+  // The HUD (GameUI).
+  LevelHud* ui = nullptr;
   LevelMap* levelMap = nullptr;
   int totalMan = 0;
   float timeDelay = 0;

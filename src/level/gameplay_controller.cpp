@@ -4,6 +4,7 @@
 
 #include "figures/human_controller.h"
 #include "level/game_controller.h"
+#include "level/level_hud.h"
 #include "platform/animation/animator.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
@@ -12,7 +13,6 @@
 #include "platform/scene/scene.h"
 #include "presentation/sound_manager.h"
 #include "rope/rope_controller.h"
-#include "screens/game_ui.h"
 
 namespace tellomi {
 
@@ -190,7 +190,7 @@ void GameplayController::OnRopeDisconnected() {
 }
 
 void GameplayController::SetLength(float meter, float time) {
-  if (GameUI* ui = GameUI::Instance()) ui->SetLength(meter, time);
+  if (LevelHud* ui = LevelHud::Instance()) ui->SetLength(meter, time);
 }
 
 // --- StageHooks ------------------------------------------------------------------------------

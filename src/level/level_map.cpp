@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "flow/controller.h"
 #include "level/game_controller.h"
+#include "level/level_flow.h"
 #include "level/level_rules.h"
 #include "level/stage_hooks.h"
 #include "platform/content/content_error.h"
@@ -14,7 +14,6 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "progress/pref_values.h"
-#include "screens/game_ui.h"
 
 namespace tellomi {
 
@@ -132,8 +131,8 @@ void LevelMap::SetUp(const LevelDataPtr& data, IOnLevelFinished* listener) {
   Attach(tempMap);
   totalSavedMan = 0;
   totalDeadMan = 0;
-  const Controller* app = Controller::Instance();
-  const bool premium = app && ReadInt(KeyOf(PrefId::ChapterPremium, app->currentChapter)) == 1;
+  const bool premium =
+      HasLevelFlow() && ReadInt(KeyOf(PrefId::ChapterPremium, Flow().CurrentChapter())) == 1;
   StageHooks& stage = Stage();
   stage.ClearStage();
   stage.SetUpStage(startPos, endPos, totalMan, isStartRight, isEndRight, false, false, premium);

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "progress/pref_info.h"
-
 namespace tellomi::LevelRules {
 
 int32_t GetTotalLevel(GameMode mode) {
@@ -25,19 +23,6 @@ int32_t BackgroundIndex(int32_t level, GameMode mode) {
   const int32_t index = mode == GameMode::Normal ? (level - 1) / kLevelsPerChapter
                                                  : (level - 1) % kChallengeBackgrounds;
   return std::max(index, 0);
-}
-
-int32_t GetStarInChaper(int32_t chapter) {
-  // Reading stars needs no instance state, so a detached reader serves before the scene's
-  // PrefInfo1 exists.
-  PrefInfo1 detached;
-  const PrefInfo1* pref = PrefInfo1::Instance() ? PrefInfo1::Instance() : &detached;
-  int32_t stars = 0;
-  for (int32_t level = FirstLevelOfChapter(chapter); level <= LastLevelOfChapter(chapter);
-       ++level) {
-    stars += pref->GetStar(level, GameMode::Normal);
-  }
-  return stars;
 }
 
 }  // namespace tellomi::LevelRules

@@ -62,8 +62,5 @@ int32_t NextNormalLevelToPlay(int32_t currentLevel, int32_t chapterTotal);
 // Never negative.
 int32_t BackgroundIndex(int32_t level, GameMode mode);
 
-// Stars of a Normal chapter, 0 to 36, from the stored stars of its twelve levels.
-int32_t GetStarInChaper(int32_t chapter);
-
 }  // namespace LevelRules
 }  // namespace tellomi

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "flow/navigator.h"
+#include "level/game_services.h"
 #include "level/level_rules.h"
 #include "platform/core/log.h"
 #include "platform/core/wall_clock.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 #include "presentation/sound_manager.h"
+#include "progress/chapter_stars.h"
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
 #include "screens/home_controller.h"
@@ -31,7 +33,7 @@ TELLOMI_REGISTER_COMPONENT(AdsOffLineController);
 namespace {
 
 void EnterEndChapter() {
-  if (Controller* app = Controller::Instance()) app->current = screen::endchapter;
+  Navigator::Show(screen::endchapter);
 }
 
 void ShowLevelPage() {
@@ -94,7 +96,7 @@ void NotiNextChapter::Display() {
   SetText(currentChapterTxt,
           "You've finished " + Highlighted("CHAPTER " + std::to_string(finished + 1)));
   SetText(nextChapterTxt, "Welcome to " + Highlighted("CHAPTER " + std::to_string(finished + 2)));
-  SetText(starText, menu_helpers::Ratio(LevelRules::GetStarInChaper(chap - 1),
+  SetText(starText, menu_helpers::Ratio(GetStarInChaper(chap - 1),
                                         menu_helpers::kStarsPerChapter));
 }
 
@@ -205,7 +207,7 @@ void NotiBuyChapter::Unlock() {
   Controller* app = Controller::Instance();
   if (app) app->SetRewardUser();
   Prefs().SetChapterState(chap);
-  flow_services::LogEvent("premium_unlock_chapter_ads_" + (app ? app->placePremium : "") + "_" +
+  game_services::LogEvent("premium_unlock_chapter_ads_" + (app ? app->placePremium : "") + "_" +
                           LevelRules::convertLv(chap));
   ClosePanel();
 }
@@ -243,7 +245,7 @@ void NotiComingSoon::SetUp(GameMode forMode) {
     SetText(okText, "I'm waiting for\nmore levels!");
     // Nothing more to play: the button leaves for home rather than an empty screen.
     SetAction([this] {
-      flow_services::LogEvent("Click_Waiting_EndGame");
+      game_services::LogEvent("Click_Waiting_EndGame");
       ClosePanel();
     });
   } else {
@@ -251,7 +253,7 @@ void NotiComingSoon::SetUp(GameMode forMode) {
                         std::to_string(Prefs().GetCurrentLevel(GameMode::Normal) + 1));
     SetAction([this] {
       Object().SetActive(false);
-      flow_services::LogEvent("Click_PlayNormalMode");
+      game_services::LogEvent("Click_PlayNormalMode");
       if (Controller* app = Controller::Instance(); app && app->homeController)
         app->homeController->OnClickPlayNowBtn();
     });
@@ -287,7 +289,7 @@ bool AdsOffLineController::Call(std::string_view method, const MessageArg& arg) 
 
 void AdsOffLineController::Active() {
   LogInfo("offline reward panel");
-  if (Controller* app = Controller::Instance()) app->current = screen::adsOffLine;
+  Navigator::Show(screen::adsOffLine);
   Object().SetActive(true);
 }
 

@@ -1,6 +1,7 @@
 #include "screens/dialogs.h"
 
 #include "flow/controller.h"
+#include "flow/navigator.h"
 #include "platform/animation/animator.h"
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
@@ -142,7 +143,7 @@ bool RatePanel::Call(std::string_view method, const MessageArg& arg) {
 }
 
 void RatePanel::OnEnable() {
-  if (Controller* app = Controller::Instance()) app->current = screen::endchapter;
+  Navigator::Show(screen::endchapter);
 }
 
 void RatePanel::resetState() {
@@ -193,7 +194,7 @@ bool Exit::Call(std::string_view method, const MessageArg& arg) {
 
 void Exit::SetUp() {
   LogInfo("exit dialog");
-  if (Controller* app = Controller::Instance()) app->current = screen::quit;
+  Navigator::Show(screen::quit);
   Object().SetActive(true);
 }
 
@@ -203,7 +204,7 @@ void Exit::Deactive() {
 
 void Exit::OnClose() {
   Object().SetActive(false);
-  if (Controller* app = Controller::Instance()) app->current = screen::home;
+  Navigator::Show(screen::home);
 }
 
 void Exit::Quit() {

@@ -4,7 +4,8 @@
 #include <utility>
 
 #include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "flow/navigator.h"
+#include "level/game_services.h"
 #include "level/game_controller.h"
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
@@ -51,7 +52,7 @@ void GameOverPanel::OnDestroy() {
 
 void GameOverPanel::Active() {
   Controller* app = Controller::Instance();
-  if (app) app->current = screen::gameover;
+  Navigator::Show(screen::gameover);
   const GameController* level = GameController::Instance();
   if (levelText) levelText->text = "Level " + std::to_string(level ? level->currentLevel : 0);
   Object().SetActive(true);
@@ -134,7 +135,7 @@ void ContinuePanel::Answer(bool continued) {
 
 void ContinuePanel::Continue() {
   active = false;
-  flow_services::LogEvent("continue_reward_click");
+  game_services::LogEvent("continue_reward_click");
   ads::ShowRewardedAd([this](bool rewarded) {
     if (rewarded) {
       Answer(true);

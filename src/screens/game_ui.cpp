@@ -6,7 +6,8 @@
 
 #include "figures/human_controller.h"
 #include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "flow/navigator.h"
+#include "level/game_services.h"
 #include "level/game_controller.h"
 #include "level/level_map.h"
 #include "platform/animation/animator.h"
@@ -110,16 +111,19 @@ bool GameUI::Call(std::string_view method, const MessageArg& arg) {
 }
 
 void GameUI::Awake() {
-  if (!ClaimInstance()) LogWarn("GameUI: a second HUD was created; the first stays");
+  if (!SingleInstance<GameUI>::ClaimInstance())
+    LogWarn("GameUI: a second HUD was created; the first stays");
+  SingleInstance<LevelHud>::ClaimInstance();
 }
 
 void GameUI::OnDestroy() {
-  ReleaseInstance();
+  SingleInstance<GameUI>::ReleaseInstance();
+  SingleInstance<LevelHud>::ReleaseInstance();
 }
 
 void GameUI::SetUp(const LevelDataPtr& data) {
   Controller* app = Controller::Instance();
-  if (app) app->current = screen::game;
+  Navigator::Show(screen::game);
   levelData = data ? data : LevelData::None();
   const GameController* level = GameController::Instance();
   LevelMap* map = level ? level->levelMap : nullptr;
@@ -324,7 +328,7 @@ void GameUI::OnRewardedSkip() {
   Prefs().SetCurrentLevel(number, mode);
   level->StopCorou();
   level->isWaiting = false;
-  flow_services::LogEvent("skip_level_" + Controller::convertLv(number));
+  game_services::LogEvent("skip_level_" + Controller::convertLv(number));
   if (app) app->NextLevel();
 }
 

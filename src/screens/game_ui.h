@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "level/level_data.h"
+#include "level/level_hud.h"
 #include "platform/scene/component.h"
 #include "platform/scene/single_instance.h"
 #include "screens/framework/interfaces.h"
@@ -24,8 +25,11 @@ class Text;
 // The in-game HUD: level number and subtitle, the rescue target, the premium badge, and by mode
 // the round dots of the Hardest challenge, the start countdown and timer of the timed challenge
 // or the rope meter of the limited-rope challenge; the skip button and the fast-forward control.
-class GameUI final : public Component, public SingleInstance<GameUI>, public ICleanable {
+class GameUI final : public LevelHud, public SingleInstance<GameUI>, public ICleanable {
  public:
+  using SingleInstance<GameUI>::Instance;
+  using SingleInstance<GameUI>::HasInstance;
+
   static constexpr float kDotSpreadWidth = 376.2f;
   static constexpr float kDotWidth = 34;
 
@@ -64,15 +68,15 @@ class GameUI final : public Component, public SingleInstance<GameUI>, public ICl
   void Awake() override;
   void OnDestroy() override;
 
-  void SetUp(const LevelDataPtr& data);
+  void SetUp(const LevelDataPtr& data) override;
   void Active();
   void Deactive();
   void Show();
-  void Hide() { Deactive(); }
+  void Hide() override { Deactive(); }
   // Dragging allowed again.
   void Clean() override;
 
-  void UpdateTarget(int current, int total);
+  void UpdateTarget(int current, int total) override;
   // `currentRound` counts from 0.
   void UpdateRound(int currentRound);
   // The timed challenge's start: 3 seconds counted down (skipped when the same level is played
@@ -81,7 +85,7 @@ class GameUI final : public Component, public SingleInstance<GameUI>, public ICl
   // `time` is the fraction left, 0 to 1.
   void SetTimer(int second, float time);
   // Rope length left (units) and the fraction left.
-  void SetLength(float meter, float time);
+  void SetLength(float meter, float time) override;
   void SkipLevelIngame();
   void OnRewardedSkip();
   void FastForward();

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "flow/controller.h"
+#include "flow/navigator.h"
 #include "level/data_loader_host.h"
+#include "level/game_services.h"
 #include "level/game_controller.h"
 #include "level/level_rules.h"
 #include "objects/object_tags.h"
@@ -111,6 +113,10 @@ bool HomeController::Call(std::string_view method, const MessageArg& arg) {
 
 void HomeController::Awake() {
   ClaimInstance();
+  // The home screen's figures wear the crowd's skin.
+  Services().skinChanged = [] {
+    if (HomeController* home = Instance()) home->ChangeSkin();
+  };
 }
 
 void HomeController::OnDestroy() {
@@ -129,7 +135,7 @@ void HomeController::OnDisable() {
 void HomeController::SetUp() {
   // The cross-promotion home placement joins here once that service exists.
   Controller* app = Controller::Instance();
-  if (app) app->current = screen::home;
+  Navigator::Show(screen::home);
   const int chapterTotal = app ? app->chapterTotal : LevelRules::kMaxChapters;
   levelMax =
       LevelRules::NextNormalLevelToPlay(Prefs().GetCurrentLevel(GameMode::Normal), chapterTotal);
@@ -222,7 +228,7 @@ void HomeController::OnClickPlayNowBtn() {
     return;
   }
   if (state == PrefInfo1::kChapterClosed) Prefs().SetChapterState(chapter);
-  app->prev = screen::home;
+  Navigator::EnterLevelFrom(screen::home);
   levelData1 = Levels().ListOf(GameMode::Normal).Get(levelMax);
   Enter(levelData1);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "flow/controller.h"
+#include "flow/navigator.h"
 #include "level/data_loader_host.h"
 #include "level/game_controller.h"
 #include "level/level_rules.h"
@@ -83,7 +84,7 @@ LevelButton* LevelButtonManager::Button(size_t index) const {
 }
 
 void LevelButtonManager::SetUp(const Data& levels, ChapterButton* card) {
-  if (Controller* app = Controller::Instance()) app->current = screen::menulevel;
+  Navigator::Show(screen::menulevel);
   Init();
   data = &levels;
   currentChapterButton = card;
@@ -103,7 +104,7 @@ void LevelButtonManager::SetUp(const Data& levels, int chapter) {
   ChapterButton* card = menu ? menu->CardOf(chapter) : nullptr;
   if (!card) {
     LogWarn("level menu: chapter {} has no card", chapter);
-    if (Controller* app = Controller::Instance()) app->current = screen::menulevel;
+    Navigator::Show(screen::menulevel);
     return;
   }
   SetUp(levels, card);
@@ -152,7 +153,7 @@ bool LevelButtonManager::StartLevel(int level) {
     LogError("level menu: cannot start level {}: {}", level, e.what());
     Show();
     if (app->topUI) app->topUI->SetActive(true);
-    app->current = screen::menulevel;
+    Navigator::Show(screen::menulevel);
     return false;
   }
   app->ActiveGame(levelData);
@@ -162,7 +163,7 @@ bool LevelButtonManager::StartLevel(int level) {
 }
 
 void LevelButtonManager::PlayLevel(int level) {
-  if (Controller* app = Controller::Instance()) app->prev = screen::menuchap;
+  Navigator::EnterLevelFrom(screen::menuchap);
   currentChapter = LevelRules::ChapterOfLevel(level);
   StartLevel(level);
 }
@@ -275,7 +276,7 @@ void LevelButton::OnSelected() {
   Controller* app = Controller::Instance();
   try {
     if ((app && app->isTest) || isUnlocked) {
-      if (app) app->prev = screen::menuchap;
+      Navigator::EnterLevelFrom(screen::menuchap);
       ButtonAbstract::OnSelected();
     } else {
       if (isCurrentLevel && app) {

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "flow/navigator.h"
+#include "level/game_services.h"
 #include "level/data_loader_host.h"
 #include "level/level_rules.h"
 #include "platform/animation/animator.h"
@@ -91,9 +92,9 @@ void MenuController::SetUp(bool toMenu) {
   if (currentLevel % kPerChapter == 0 &&
       Prefs().GetChapterState(chapter) == PrefInfo1::kChapterClosed)
     Prefs().SetChapterState(chapter);
-  flow_services::LogInternet(currentLevel / kPerChapter);
+  game_services::LogInternet(currentLevel / kPerChapter);
   currentChapter = chapter;
-  if (Controller* app = Controller::Instance()) app->current = screen::menuchap;
+  Navigator::Show(screen::menuchap);
 
   const Data& normal = Levels().Load()[static_cast<int>(GameMode::Normal)];
   if (buttonManager) {
@@ -136,12 +137,12 @@ void MenuController::ToHome() {
   Controller* app = Controller::Instance();
   if (!app) return;
   // Home again for the back key too: it must open the quit dialog, not act on the list.
-  app->current = screen::home;
+  Navigator::Show(screen::home);
   if (app->homeController) app->homeController->Show();
 }
 
 void MenuController::ShowChapterList() {
-  if (Controller* app = Controller::Instance()) app->current = screen::menuchap;
+  Navigator::Show(screen::menuchap);
   if (!buttonManager) return;
   // Stars won since the list was filled show at once.
   if (buttonManager->isInit) buttonManager->ReCheckPremium();

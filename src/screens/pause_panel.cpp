@@ -4,6 +4,7 @@
 #include <string>
 
 #include "flow/controller.h"
+#include "flow/navigator.h"
 #include "level/game_controller.h"
 #include "level/level_map.h"
 #include "platform/animation/animator.h"
@@ -58,7 +59,7 @@ void PausePanel::OnDestroy() {
 
 void PausePanel::Active() {
   Controller* app = Controller::Instance();
-  if (app) app->current = screen::pause;
+  Navigator::Show(screen::pause);
   try {
     Init();
   } catch (const std::exception& e) {
@@ -117,7 +118,7 @@ void PausePanel::ReturnGame() {
   GetScene().GetClock().SetTimeScale(1);
   Controller* app = Controller::Instance();
   // Back in the level by the continue button too, so the back key acts on the game again.
-  if (app) app->current = screen::game;
+  Navigator::Show(screen::game);
   if (app && app->gameUI) app->gameUI->Show();
   Deactive();
 }

@@ -1,6 +1,7 @@
 #include "screens/shop_panel.h"
 
 #include "flow/controller.h"
+#include "flow/navigator.h"
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
@@ -27,7 +28,7 @@ void ShopPanel::Init() {
 
 void ShopPanel::Active() {
   LogInfo("shop");
-  if (Controller* app = Controller::Instance()) app->current = screen::shop;
+  Navigator::Show(screen::shop);
   Object().SetActive(true);
 }
 
@@ -55,7 +56,7 @@ bool SettingPanel::Call(std::string_view method, const MessageArg& arg) {
 void SettingPanel::Active() {
   LogInfo("settings");
   if (Controller* app = Controller::Instance()) {
-    app->current = screen::setting;
+    Navigator::Show(screen::setting);
     app->InterstitialStep(PrefId::AdsInterAllowSetting);
   }
   Object().SetActive(true);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "flow/navigator.h"
+#include "level/game_services.h"
 #include "level/game_controller.h"
 #include "level/level_map.h"
 #include "platform/animation/animator.h"
@@ -120,7 +121,7 @@ void WinGamePanel::OnDestroy() {
 void WinGamePanel::Active() {
   Controller* app = Controller::Instance();
   GameController* level = GameController::Instance();
-  if (app) app->current = screen::win;
+  Navigator::Show(screen::win);
   if (level) level->totalCoin = coins::Balance();
   TakeCounter();
   if (coinTextTop && level) coinTextTop->text = std::to_string(level->totalCoin);
@@ -253,10 +254,10 @@ Sequence WinGamePanel::ExtraCoins() {
   co_await WaitSeconds{kExtraCoinsDelay};
   if (GameRandom().Range(0, 10) == 8) {
     extraCoin = 4;
-    flow_services::LogEvent("endgame_reward_x5_show");
+    game_services::LogEvent("endgame_reward_x5_show");
   } else {
     extraCoin = 1;
-    flow_services::LogEvent("endgame_reward_x2_show");
+    game_services::LogEvent("endgame_reward_x2_show");
   }
   if (XCoinText) XCoinText->text = "X" + std::to_string(extraCoin + 1) + " COIN";
   SetInteractable(x2CoinButton, true);
@@ -269,7 +270,7 @@ void WinGamePanel::DisplayCoin(int earn) {
 
 Sequence WinGamePanel::DisplayCoinSequence(int earn) {
   co_await NextFrame{};
-  while (flow_services::IsCrossPromoShowing()) co_await NextFrame{};
+  while (game_services::IsCrossPromoShowing()) co_await NextFrame{};
   if (earn > 0)
     if (CoinController* flight = CoinController::Instance()) flight->ActiveEffect(earn);
   if (GameController* level = GameController::Instance())
@@ -291,7 +292,7 @@ void WinGamePanel::GrantExtraCoins() {
   if (Controller* app = Controller::Instance()) app->SetRewardUser();
   SetInteractable(x2CoinButton, false);
   const int reward = earnedCoin * extraCoin;
-  flow_services::LogEvent(extraCoin == 4 ? "endgame_reward_x5_done" : "endgame_reward_x2_done");
+  game_services::LogEvent(extraCoin == 4 ? "endgame_reward_x5_done" : "endgame_reward_x2_done");
   coins::Add(reward);
   int flying = reward;
   if (reward > coins::kMaxFlying) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "level/game_services.h"
 #include "level/game_controller.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
@@ -129,7 +129,7 @@ void MasterControl::Update() {
   Controller* app = Controller::Instance();
   if (isConnected && app && app->notiBuyChapter &&
       app->notiBuyChapter->Object().ActiveInHierarchy() && app->adsOffLineController) {
-    flow_services::LogEvent("premium_rewrad_default_ads");
+    game_services::LogEvent("premium_rewrad_default_ads");
     app->adsOffLineController->Active();
     return;
   }
@@ -212,7 +212,7 @@ namespace ads {
 
 void ShowRewardedAd(std::function<void(bool)> rewardCallBack) {
   // One road for every rewarded request: the flow's slot, which MasterControl fills.
-  flow_services::ShowRewardedAd(std::move(rewardCallBack));
+  game_services::ShowRewardedAd(std::move(rewardCallBack));
 }
 
 void CheckedRewardedAd(std::function<void(bool)> rewardCallBack) {
@@ -229,7 +229,7 @@ void CheckInternet(std::function<void(bool)> action, bool useWaitingUI) {
 
 void SetInterstitialTimer(float seconds) {
   if (MasterControl* mc = MasterControl::Instance()) return mc->SetInterstitialTimer(seconds);
-  flow_services::SetInterstitialTimer(seconds);
+  game_services::SetInterstitialTimer(seconds);
 }
 
 }  // namespace ads

@@ -27,7 +27,7 @@
 #include "platform/store/active_store.h"
 #include "platform/store/memory_store.h"
 #include "rope/rope_controller.h"
-#include "services/vibration.h"
+#include "presentation/vibration.h"
 
 namespace tellomi::test {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "level/game_services.h"
 #include "level/data_loader_host.h"
 #include "level/game_controller.h"
 #include "level/level_generator.h"
@@ -76,7 +76,7 @@ class FlowTest : public ::testing::Test {
   void SetUp() override {
     SetActiveStore(MakeMemoryStore());
     ResetAllSingleInstances();
-    ResetFlowServices();
+    ResetGameServices();
     GameRandom().Seed(1);
     WallClock::Set(std::chrono::system_clock::from_time_t(1'800'000'000));
     SoundManager::DeviceOptions().silent = true;
@@ -90,7 +90,7 @@ class FlowTest : public ::testing::Test {
     scene_.reset();
     SetLogObserver({});
     SetStageHooks(nullptr);
-    ResetFlowServices();
+    ResetGameServices();
     WallClock::Reset();
     ResetAllSingleInstances();
     SetActiveStore(nullptr);

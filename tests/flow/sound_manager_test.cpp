@@ -4,7 +4,7 @@
 
 #include "flow_fixture.h"
 #include "platform/audio/audio_player.h"
-#include "services/vibration.h"
+#include "presentation/vibration.h"
 
 namespace tellomi {
 namespace {

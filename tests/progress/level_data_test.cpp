@@ -3,6 +3,7 @@
 #include <string>
 
 #include "level/level_rules.h"
+#include "progress/chapter_stars.h"
 #include "progress/pref_info.h"
 #include "progress_fixture.h"
 
@@ -180,15 +181,15 @@ TEST_F(ProgressTest, StarsOfAChapterCountOnlyItsNormalLevels) {
   pref.SetStarOfLevel(3, 1, GameMode::Normal);
   pref.SetStarOfLevel(13, 3, GameMode::Normal);  // chapter 2
   pref.SetStarOfLevel(4, 3, GameMode::Time);     // another mode
-  EXPECT_EQ(LevelRules::GetStarInChaper(1), 6);
-  EXPECT_EQ(LevelRules::GetStarInChaper(2), 3);
-  EXPECT_EQ(LevelRules::GetStarInChaper(3), 0);
+  EXPECT_EQ(GetStarInChaper(1), 6);
+  EXPECT_EQ(GetStarInChaper(2), 3);
+  EXPECT_EQ(GetStarInChaper(3), 0);
 }
 
 TEST_F(ProgressTest, StarsOfAChapterReadBeforeTheServiceExists) {
   Store().SetInt("StarLevel12", 2);
   EXPECT_EQ(PrefInfo1::Instance(), nullptr);
-  EXPECT_EQ(LevelRules::GetStarInChaper(1), 2);
+  EXPECT_EQ(GetStarInChaper(1), 2);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "flow/controller.h"
-#include "flow/flow_services.h"
+#include "level/game_services.h"
 #include "level/game_controller.h"
 #include "level/level_generator.h"
 #include "level/level_map.h"
@@ -52,7 +52,7 @@ class ScreensTest : public ::testing::Test {
   void SetUp() override {
     SetActiveStore(MakeMemoryStore());
     ResetAllSingleInstances();
-    ResetFlowServices();
+    ResetGameServices();
     GameRandom().Seed(1);
     WallClock::Set(std::chrono::system_clock::from_time_t(1'800'000'000));
     SoundManager::DeviceOptions().silent = true;
@@ -61,7 +61,7 @@ class ScreensTest : public ::testing::Test {
 
   void TearDown() override {
     scene_.reset();
-    ResetFlowServices();
+    ResetGameServices();
     WallClock::Reset();
     ResetAllSingleInstances();
     SetActiveStore(nullptr);

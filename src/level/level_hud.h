@@ -1,0 +1,21 @@
+#pragma once
+
+#include "level/level_data.h"
+#include "platform/scene/component.h"
+#include "platform/scene/single_instance.h"
+
+namespace tellomi {
+
+// The in-game HUD as the level side sees it: set up for a level, the rescue target, the rope
+// meter. The HUD screen implements it; the level controller links it as its `ui`.
+class LevelHud : public Component, public SingleInstance<LevelHud> {
+ public:
+  virtual void SetUp(const LevelDataPtr& data) = 0;
+  virtual void Clean() = 0;
+  virtual void Hide() = 0;
+  virtual void UpdateTarget(int current, int total) = 0;
+  // Rope length left (units) and the fraction left.
+  virtual void SetLength(float meter, float time) = 0;
+};
+
+}  // namespace tellomi

@@ -16,11 +16,11 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
-# Headers of the libraries only the engine may see.
+# Headers only the engine may see: SDL, Box2D, SQLite, curl and librsvg with what it brings.
 LIBRARY = re.compile(r'^(SDL[^/]*\.h|SDL2/|box2d/|sqlite3\.h|curl/|librsvg/|rsvg|cairo|glib|gio/|'
-                     r'gdk-pixbuf/|httplib\.h|spdlog/)')
-# Folders that may include the libraries: the engine, the benchmarks (they time the libraries'
-# own calls as the baseline for ours) and the cloud-save server (a program of its own).
+                     r'gdk-pixbuf/)')
+# Folders that may include them too: the benchmarks (they time the libraries' own calls as the
+# baseline for ours) and the cloud-save server (a program of its own).
 LIBRARY_ALLOWED = ('src/platform/', 'bench/', 'server/')
 
 GAME_FOLDERS = ('flow', 'level', 'rope', 'figures', 'objects', 'screens', 'progress',

@@ -1,10 +1,12 @@
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flow/game_setup.h"
 #include "platform/app/app.h"
 #include "platform/app/options.h"
+#include "platform/core/build_info.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -18,7 +20,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.version) {
-    std::printf("tellomi %s\n", TELLOMI_VERSION);
+    const std::string_view version = tellomi::GameVersion();
+    std::printf("tellomi %.*s\n", static_cast<int>(version.size()), version.data());
     return 0;
   }
   return tellomi::RunApp(parsed.options, tellomi::SetUpGame);

@@ -41,9 +41,11 @@ class BlindPresenter final : public Presenter {
 void LoadProjectSettings(Scene& scene) {
   std::string text;
   if (!ReadTextFile(AssetPath("project.json"), text)) {
-    LogWarn("assets/project.json missing: default layers and time step");
+    LogWarn("{}/project.json missing: default layers and time step (TELLOMI_ASSETS names the "
+            "assets folder)", AssetsRoot());
     return;
   }
+  LogInfo("assets: {}", AssetsRoot());
   nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
   if (doc.is_discarded() || doc.value("format", "") != "tellomi-project")
     throw ContentError("project.json: not a tellomi-project file");

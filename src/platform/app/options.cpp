@@ -49,6 +49,8 @@ Plays Tellomi. Without options it opens the game window.
                          every address is empty: the services are off).
   --service KEY=VALUE    Set one service value, e.g. --service cloudSave.baseUrl=http://127.0.0.1:8390
 
+Assets are found in ../share/tellomi beside the binary, else in the installed prefix's
+share/tellomi; a binary in its build tree plays the source tree's assets.
 Environment: TELLOMI_ASSETS overrides the assets folder, TELLOMI_USER_DIR the user data folder.
 )";
 }

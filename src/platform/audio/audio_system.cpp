@@ -11,6 +11,7 @@
 #include "platform/audio/audio_player.h"
 #include "platform/audio/clip_data.h"
 #include "platform/audio/sound_file_length.h"
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
 
 namespace tellomi {
@@ -124,11 +125,7 @@ void AudioSystem::CloseDevice() {
   deviceOpen_ = false;
 }
 
-std::string AudioSystem::DefaultAssetsRoot() {
-  const char* env = std::getenv("TELLOMI_ASSETS");
-  if (env != nullptr && *env != '\0') return env;
-  return TELLOMI_SOURCE_DIR "/assets";
-}
+std::string AudioSystem::DefaultAssetsRoot() { return FindAssetsRoot(DefaultAssetSearch()); }
 
 AudioClip AudioSystem::Clip(std::string_view name) {
   if (name.empty()) return AudioClip();

@@ -18,7 +18,7 @@ class AudioPlayer;
 struct AudioOptions {
   // Never open a device. Also forced by the environment variable TELLOMI_SILENT_AUDIO=1.
   bool silent = false;
-  // Folder holding audio/<name>.ogg|.wav; empty means TELLOMI_ASSETS or the source tree's assets.
+  // Folder holding audio/<name>.ogg|.wav; empty means DefaultAssetsRoot().
   std::string assetsRoot;
   // Mixer channels shared by all players' one-shots.
   int channels = 24;
@@ -66,7 +66,7 @@ class AudioSystem {
   const std::deque<PlayRecord>& RecentPlays() const { return recent_; }
   void ClearPlayLog();
 
-  // TELLOMI_ASSETS when set, else the source tree's assets folder.
+  // The assets folder as found now (FindAssetsRoot), so a changed TELLOMI_ASSETS counts.
   static std::string DefaultAssetsRoot();
 
  private:

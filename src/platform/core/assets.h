@@ -5,8 +5,22 @@
 
 namespace tellomi {
 
-// Root of the game's data: $TELLOMI_ASSETS, else the source tree's assets/ folder, else
-// ./assets next to the working directory.
+// Places the game's data may be, in the order they are tried.
+struct AssetSearch {
+  std::string override;       // $TELLOMI_ASSETS: used as given when set
+  std::string executableDir;  // folder of the running binary: <dir>/../share/tellomi
+  std::string buildTreeDir;   // a binary under this folder reads sourceAssetsDir next
+  std::string sourceAssetsDir;
+  std::string installedDir;   // <prefix>/share/tellomi baked in at configure time
+};
+
+// The search for this process: environment, the binary's folder, the configured paths.
+AssetSearch DefaultAssetSearch();
+// First folder of the search that holds project.json ("assets" when none does, so the error
+// names a path relative to where the game was started).
+std::string FindAssetsRoot(const AssetSearch& search);
+
+// Root of the game's data, found once by FindAssetsRoot(DefaultAssetSearch()).
 const std::string& AssetsRoot();
 void SetAssetsRoot(std::string root);
 // Full path of a file under the assets root; absolute paths pass through.

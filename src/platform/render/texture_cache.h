@@ -23,7 +23,7 @@ struct SpriteTexture {
 // retried. Destroy before the Renderer.
 class TextureCache {
  public:
-  // Empty root: AssetsRoot() (TELLOMI_ASSETS, else the source tree's assets folder).
+  // Empty root: AssetsRoot().
   explicit TextureCache(Renderer& renderer, std::string assetsRoot = {});
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;

@@ -11,6 +11,7 @@ packages=(
   libsodium-dev libpq-dev postgresql wrk
   fonts-comfortaa fonts-dejavu-core fonts-wqy-microhei
   sox xvfb xauth
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

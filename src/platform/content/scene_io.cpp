@@ -633,7 +633,8 @@ json DumpNode(GameObject* o, const DumpOptions& options, FileLinks& links) {
     }
     j["components"] = std::move(comps);
   }
-  if (!o->Children().empty() && (options.inactiveChildren || o->ActiveInHierarchy())) {
+  if (options.children && !o->Children().empty() &&
+      (options.inactiveChildren || o->ActiveInHierarchy())) {
     json kids = json::array();
     for (GameObject* child : o->Children())
       if (!child->IsDestroyed()) kids.push_back(DumpNode(child, options, links));

@@ -27,6 +27,7 @@ GameObject* CloneObject(GameObject* source, GameObject* parent, const std::strin
 struct DumpOptions {
   bool fields = true;           // component fields
   bool inactiveChildren = true; // descend into inactive objects
+  bool children = true;         // descend at all
 };
 // The readable state of one object and its subtree.
 nlohmann::json DumpObject(GameObject* object, const DumpOptions& options = {});

@@ -68,28 +68,6 @@ void SetStoreValues(const json& values) {
   }
 }
 
-// Finds the dumped record of an object by its path in the dumped tree.
-const json* FindDumped(const json& objects, std::string_view path) {
-  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  const json* list = &objects;
-  const json* hit = nullptr;
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view part = path.substr(0, slash);
-    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    hit = nullptr;
-    if (!list || !list->is_array()) return nullptr;
-    for (const json& o : *list)
-      if (o.value("name", "") == part) {
-        hit = &o;
-        break;
-      }
-    if (!hit) return nullptr;
-    list = hit->contains("children") ? &(*hit)["children"] : nullptr;
-  }
-  return hit;
-}
-
 std::string Show(const json& j) { return j.dump(); }
 
 // Compares `actual` with the expectation's equals / atLeast / atMost / contains.
@@ -139,40 +117,32 @@ std::string Check(const json& e, Scene& scene) {
       return fmt::format("object {}: expected activeSelf {}, got {}", path, Show(e["activeSelf"]),
                          o->ActiveSelf());
     if (e.contains("field")) {
-      json dump = DumpState(scene);
-      const json* rec = FindDumped(dump["scene"], path);
       std::string field = e["field"].get<std::string>();
       std::string type = e.value("component", "");
-      if (rec && rec->contains("components"))
-        for (const json& c : (*rec)["components"])
-          if ((type.empty() || c.value("type", "") == type) && c.contains(field))
-            return Compare(c[field], e, fmt::format("{} {}", path, field));
+      for (const json& c : DumpComponents(*o))
+        if ((type.empty() || c.value("type", "") == type) && c.contains(field))
+          return Compare(c[field], e, fmt::format("{} {}", path, field));
       return fmt::format("object {}: no field {}", path, field);
     }
     return {};
   }
   if (e.contains("store")) {
     std::string key = e["store"].get<std::string>();
-    json dump = DumpState(scene);
-    json actual = dump["store"].contains(key) ? dump["store"][key] : json(nullptr);
-    return Compare(actual, e, "store " + key);
+    return Compare(DumpStoreValue(key), e, "store " + key);
   }
   if (e.contains("text")) {
     std::string path = e["text"].get<std::string>();
-    json dump = DumpState(scene);
-    const json* rec = FindDumped(dump["scene"], path);
-    if (!rec) return fmt::format("text {}: object not found", path);
-    if (rec->contains("components"))
-      for (const json& c : (*rec)["components"])
-        if (c.contains("text")) return Compare(c["text"], e, "text " + path);
+    GameObject* o = scene.FindPath(path);
+    if (!o) return fmt::format("text {}: object not found", path);
+    for (const json& c : DumpComponents(*o))
+      if (c.contains("text")) return Compare(c["text"], e, "text " + path);
     return fmt::format("text {}: no label there", path);
   }
   if (e.contains("dump")) {
     std::string pointer = e["dump"].get<std::string>();
-    json dump = DumpState(scene);
-    json::json_pointer ptr(pointer);
-    if (!dump.contains(ptr)) return fmt::format("dump {}: nothing there", pointer);
-    return Compare(dump[ptr], e, "dump " + pointer);
+    std::optional<json> value = DumpValue(scene, pointer);
+    if (!value) return fmt::format("dump {}: nothing there", pointer);
+    return Compare(*value, e, "dump " + pointer);
   }
   return "expect needs one of object, store, text, dump";
 }

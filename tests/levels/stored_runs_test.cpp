@@ -1,0 +1,120 @@
+// Seeded runs whose outcome is written down: the demo scene and one level played by its
+// solution. Any change to what the simulation does (a body a hair off, a figure dying a frame
+// later) changes the hash. When a change is meant, run this test and store the hash it prints.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+
+#include "flow/game_setup.h"
+#include "platform/app/app.h"
+#include "platform/content/scene_io.h"
+#include "platform/core/random.h"
+#include "platform/driver/state_dump.h"
+#include "platform/physics/physics2d.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/single_instance.h"
+
+namespace tellomi {
+namespace {
+
+// FNV-1a over every body's pose and speed after each frame, and over the dump's `section`
+// (when given) too.
+class RunHash : public SceneSystem {
+ public:
+  RunHash(uint64_t* out, std::string section) : out_(out), section_(std::move(section)) {}
+  void EndFrame(Scene& scene) override {
+    for (GameObject* top : scene.RootObjects()) {
+      if (top->IsDestroyed()) continue;
+      for (Rigidbody2D* rb : top->GetComponentsInChildren<Rigidbody2D>()) {
+        const Vec2 p = rb->position(), v = rb->velocity();
+        for (float f : {p.x, p.y, rb->rotation(), v.x, v.y, rb->angularVelocity()}) Add(f);
+      }
+    }
+    if (!section_.empty()) AddText(DumpValue(scene, section_).value_or(nullptr).dump());
+  }
+  void AddText(const std::string& text) {
+    for (unsigned char c : text) Mix(c);
+  }
+
+ private:
+  void Add(float f) {
+    uint32_t bits = std::bit_cast<uint32_t>(f);
+    for (int i = 0; i < 4; ++i, bits >>= 8) Mix(uint8_t(bits));
+  }
+  void Mix(uint8_t byte) { *out_ = (*out_ ^ byte) * 0x100000001b3ull; }
+  uint64_t* out_;
+  std::string section_;
+};
+
+constexpr uint64_t kFnvOffset = 0xcbf29ce484222325ull;
+
+std::string Hex(uint64_t h) {
+  char text[19];
+  std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+uint64_t DemoRunHash() {
+  uint64_t hash = kFnvOffset;
+  GameRandom().Seed(7);
+  Scene scene;
+  scene.AddDefaultSystems();
+  RunHash* recorder = scene.AddSystem(std::make_unique<RunHash>(&hash, ""));
+  LoadScene(scene, "scenes/demo.json");
+  for (int i = 0; i < 600; ++i) scene.RunFrame(1.0 / 60);
+  // The store and the game's section belong to whatever else this process ran.
+  nlohmann::json dump = DumpState(scene);
+  dump.erase("store");
+  dump.erase("game");
+  recorder->AddText(dump.dump());
+  return hash;
+}
+
+uint64_t SolutionRunHash(const std::string& solution) {
+  uint64_t hash = kFnvOffset;
+  AppOptions options;
+  options.headless = true;
+  options.script = std::string(TELLOMI_SOURCE_DIR) + "/" + solution;
+  options.seed = 1;
+  options.seeded = true;
+  ResetAllSingleInstances();
+  const int code = RunApp(options, [&](Scene& scene, const AppOptions& o) {
+    SetUpGame(scene, o);
+    scene.AddSystem(std::make_unique<RunHash>(&hash, "/game"));
+  });
+  ResetAllSingleInstances();
+  EXPECT_EQ(code, 0);
+  return hash;
+}
+
+TEST(StoredRuns, SeededRunsMatchTheirStoredHash) {
+  struct Case {
+    const char* name;
+    uint64_t (*run)();
+    uint64_t stored;
+  };
+  const Case cases[] = {
+      {"demo scene, seed 7, 600 frames", DemoRunHash, 0x9bc58c332ddbe00cull},
+      {"normal level 8 by its solution",
+       [] { return SolutionRunHash("assets/levels/normal/008.solution.json"); },
+       0x8d034cf6c2cca8fbull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t first = c.run();
+    // Two runs must agree before a stored value means anything.
+    ASSERT_EQ(Hex(first), Hex(c.run())) << "the run is not repeatable";
+    EXPECT_EQ(Hex(first), Hex(c.stored))
+        << "the simulation changed; store " << Hex(first) << " if that is intended";
+  }
+}
+
+}  // namespace
+}  // namespace tellomi

@@ -20,12 +20,12 @@ namespace tellomi {
 TELLOMI_REGISTER_COMPONENT(LevelMap);
 
 void LevelMap::Fields(FieldVisitor& v) {
-  v("totalManOrigin", totalManOrigin);
-  v("totalSavedMan", totalSavedMan);
-  v("totalDeadMan", totalDeadMan);
-  v("totalManInHouse", totalManInHouse);
-  v("totalManRequire", totalManRequire);
-  v("totalManMax", totalManMax);
+  v("totalManOrigin", totalManOrigin, kCountRange);
+  v("totalSavedMan", totalSavedMan, kCountRange);
+  v("totalDeadMan", totalDeadMan, kCountRange);
+  v("totalManInHouse", totalManInHouse, kCountRange);
+  v("totalManRequire", totalManRequire, kCountRange);
+  v("totalManMax", totalManMax, kCountRange);
   v("content", content);
   v("tempMap", tempMap);
   v("cloneMap", cloneMap);
@@ -43,7 +43,7 @@ void LevelMap::Fields(FieldVisitor& v) {
   v("isEndRight", isEndRight);
   v("tutHolder", tutHolder);
   v("houseId", houseId);
-  v("totalMan", totalMan);
+  v("totalMan", totalMan, kCountRange);
   v("t", t);
   v("cleaning", cleaning);
 }

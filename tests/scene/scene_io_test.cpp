@@ -43,6 +43,19 @@ class Linker : public Component {
 };
 TELLOMI_REGISTER_COMPONENT(Linker);
 
+class Ranged : public Component {
+ public:
+  float radius = 1;
+  Vec2 extent{1, 1};
+  std::vector<float> weights;
+  void Fields(FieldVisitor& v) override {
+    v("radius", radius, kNonNegativeRange);
+    v("extent", extent, kNonNegativeRange);
+    v("weights", weights);
+  }
+};
+TELLOMI_REGISTER_COMPONENT(Ranged);
+
 std::vector<GameObject*> Load(Scene& scene, const std::string& text) {
   std::istringstream in(text);
   return LoadSceneFromStream(scene, in, "test.json");
@@ -120,12 +133,99 @@ TEST(SceneIo, ErrorsNameFileObjectAndField) {
   }
 }
 
+// The error a document with these objects gives; empty when it loads.
+std::string LoadError(const std::string& objects) {
+  Scene scene;
+  try {
+    Load(scene, R"({"format": "tellomi-scene", "version": 1, "objects": )" + objects + "}");
+  } catch (const ContentError& e) {
+    EXPECT_TRUE(scene.RootObjects().empty()) << "a failed load leaves nothing behind";
+    return e.what();
+  }
+  return {};
+}
+
+TEST(SceneIo, NumbersOutsideTheirRangeNameTheField) {
+  struct Case {
+    const char* objects;
+    const char* expected;
+  };
+  const std::string far = "out of range (at most 1e6 either way)";
+  const Case cases[] = {
+      {R"([{"name": "A", "position": [2147483648, 0]}])", "test.json: A: position: "},
+      {R"([{"name": "A", "scale": -1e39}])", "test.json: A: scale: "},
+      {R"([{"name": "A", "rotation": [0, 0, 1e7]}])", "test.json: A: rotation: "},
+      {R"([{"name": "A", "components": [{"type": "Linker", "speed": 2.3e29}]}])",
+       "test.json: A: Linker: speed: "},
+      {R"([{"name": "A", "components": [{"type": "Ranged", "weights": [1, 3.4e38]}]}])",
+       "test.json: A: Ranged: weights[1]: "},
+      {R"([{"name": "A", "components": [{"type": "Linker", "stops": [{"at": -1e300}]}]}])",
+       "test.json: A: Linker: stops[0].at: "},
+      {R"([{"name": "A", "components": [{"type": "Linker", "count": 4294967297}]}])",
+       "test.json: A: Linker: count: out of range (32-bit integer)"},
+      {R"([{"name": "A", "components": [{"type": "Linker", "count": -2147483649}]}])",
+       "test.json: A: Linker: count: out of range (32-bit integer)"},
+      {R"([{"name": "A", "layer": 4294967304}])", "test.json: A: layer: out of range (32-bit integer)"},
+      {R"([{"name": "A", "components": [{"type": "Ranged", "radius": -0.5}]}])",
+       "test.json: A: Ranged: radius: must be from 0 to 1000000"},
+      {R"([{"name": "A", "components": [{"type": "Ranged", "extent": [1, -2]}]}])",
+       "test.json: A: Ranged: extent: must be from 0 to 1000000"},
+      {R"([{"name": "A", "components": [{"type": "CircleCollider2D", "density": -1}]}])",
+       "test.json: A: CircleCollider2D: density: must be from 0 to 1000000"},
+      {R"([{"name": "A", "components": [{"type": "Rigidbody2D", "angularDrag": -1}]}])",
+       "test.json: A: Rigidbody2D: angularDrag: must be from 0 to 1000000"},
+  };
+  for (const Case& c : cases) {
+    std::string want = c.expected;
+    if (want.back() == ' ') want += far;
+    EXPECT_EQ(LoadError(c.objects), want) << c.objects;
+  }
+  // Values inside their range, and defaults, load.
+  EXPECT_EQ(LoadError(R"([{"name": "A", "position": [-1e6, 1e6], "components": [
+                          {"type": "Ranged", "radius": 0, "extent": [0, 1e6]},
+                          {"type": "Linker", "count": -2147483648}]}])"),
+            "");
+}
+
+TEST(SceneIo, NumberTooLargeForTheParserNamesTheFile) {
+  std::string error = LoadError(R"([{"name": "A", "position": [1e400, 0]}])");
+  EXPECT_EQ(error.rfind("test.json: ", 0), 0u) << error;
+  EXPECT_NE(error.find("1e400"), std::string::npos) << error;
+}
+
+TEST(SceneIo, DeepNestingIsAnErrorNotAStackOverflow) {
+  auto nested = [](int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += R"({"name": "n", "children": [)";
+    s += R"({"name": "leaf"})";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return "[" + s + "]";
+  };
+  EXPECT_EQ(LoadError(nested(63)), "");
+  std::string error = LoadError(nested(12000));
+  EXPECT_NE(error.find("children nest deeper than 64 levels"), std::string::npos) << error.substr(0, 200);
+}
+
+TEST(SceneIo, CloneKeepsValuesAFileCouldNotHold) {
+  // Clones copy what the game holds: a value grown at run time is no load error.
+  Scene scene;
+  auto tops = Load(scene, R"({"format": "tellomi-scene", "version": 1, "objects": [
+                               {"name": "A", "components": [{"type": "Ranged"}]}]})");
+  auto* r = tops[0]->GetComponent<Ranged>();
+  r->radius = -3;
+  r->weights = {5e7f};
+  GameObject* copy = CloneObject(tops[0], nullptr, "Copy");
+  EXPECT_EQ(copy->GetComponent<Ranged>()->radius, -3);
+  EXPECT_EQ(copy->GetComponent<Ranged>()->weights, std::vector<float>{5e7f});
+}
+
 TEST(SceneIo, RejectsBadHeaderAndSyntax) {
   const char* docs[] = {
       "{",
       R"({"format": "other", "version": 1, "objects": []})",
       R"({"format": "tellomi-scene", "version": 99, "objects": []})",
       R"({"format": "tellomi-scene", "version": 1})",
+      R"({"format": "tellomi-scene", "version": 4294967297, "objects": []})",
   };
   for (const char* d : docs) {
     Scene scene;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/content/content_error.h"
+#include "platform/content/json_numbers.h"
 #include "platform/core/math.h"
 
 namespace tellomi::anim_detail {
@@ -36,10 +37,12 @@ struct Where {
 inline json ParseJson(std::istream& in, const std::string& fileName) {
   try {
     return json::parse(in);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw ContentError(fmt::format("{}: not valid JSON ({})", fileName, e.what()));
   }
 }
+
+inline int ReadInt(const json& j, const Where& w);
 
 // Checks "format" and "version" of a whole file; returns the format name.
 inline std::string CheckHeader(const json& doc, const Where& w,
@@ -56,7 +59,7 @@ inline std::string CheckHeader(const json& doc, const Where& w,
   }
   auto v = doc.find("version");
   if (v == doc.end() || !v->is_number_integer()) w.At("version").Fail("missing version");
-  int version = v->get<int>();
+  int version = ReadInt(*v, w.At("version"));
   if (version < 1) w.At("version").Fail("must be 1 or more");
   if (version > newest)
     w.At("version").Fail(
@@ -84,12 +87,15 @@ inline void ExpectObject(const json& j, const Where& w) {
 
 inline float ReadNumber(const json& j, const Where& w) {
   if (!j.is_number()) w.Fail("expected a number");
+  if (const char* bad = content::BadNumber(j.get<double>())) w.Fail(bad);
   return j.get<float>();
 }
 
 inline int ReadInt(const json& j, const Where& w) {
   if (!j.is_number_integer()) w.Fail("expected an integer");
-  return j.get<int>();
+  int v = 0;
+  if (const char* bad = content::BadInt32(j, v)) w.Fail(bad);
+  return v;
 }
 
 inline bool ReadBool(const json& j, const Where& w) {

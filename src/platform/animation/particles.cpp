@@ -58,7 +58,7 @@ class JsonFieldReader final : public FieldVisitor {
     if (auto* j = Lookup(name)) {
       // A single number is a range with one value.
       if (j->is_number()) {
-        float n = j->get<float>();
+        float n = anim_detail::ReadNumber(*j, At(name));
         v = {n, n};
       } else {
         v = anim_detail::ReadVec(*j, At(name)).xy();

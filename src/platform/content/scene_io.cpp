@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "platform/content/content_error.h"
+#include "platform/content/json_numbers.h"
 #include "platform/core/assets.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/registry.h"
@@ -21,6 +22,8 @@ using nlohmann::json;
 namespace {
 
 constexpr int kSceneVersion = 1;
+// Deeper than any scene needs, shallow enough that reading it cannot exhaust the stack.
+constexpr int kMaxObjectDepth = 64;
 
 // Where a value came from, for error messages.
 struct Where {
@@ -28,6 +31,8 @@ struct Where {
   std::string object;
   std::string component;
   std::string field;
+  // Files get range checks; clones copy what the game already holds, whatever it is.
+  bool checked = true;
 
   std::string Describe(std::string_view what) const {
     std::string s = file;
@@ -44,7 +49,16 @@ struct Where {
 
 float ReadFloat(const json& j, const Where& w) {
   if (!j.is_number()) Fail(w, "expected a number");
+  if (w.checked)
+    if (const char* bad = content::BadNumber(j.get<double>())) Fail(w, bad);
   return j.get<float>();
+}
+
+int ReadInt(const json& j, const Where& w) {
+  if (!j.is_number_integer()) Fail(w, "expected an integer");
+  int v = 0;
+  if (const char* bad = content::BadInt32(j, v)) Fail(w, bad);
+  return v;
 }
 
 Vec3 ReadVec(const json& j, const Where& w, float defaultZ) {
@@ -116,8 +130,7 @@ class ReadVisitor final : public FieldVisitor {
   }
   void Visit(std::string_view name, int& v) override {
     if (auto* j = Lookup(name)) {
-      if (!j->is_number_integer()) Fail(At(name), "expected an integer");
-      v = j->get<int>();
+      v = ReadInt(*j, At(name));
     }
   }
   void Visit(std::string_view name, float& v) override {
@@ -140,6 +153,15 @@ class ReadVisitor final : public FieldVisitor {
   }
   void VisitObject(std::string_view name, const ObjectLinkSlot& slot) override {
     if (auto* j = Lookup(name)) slot.set(j->is_null() ? nullptr : links_.ReadObject(*j, At(name)));
+  }
+  void CheckRange(std::string_view name, FieldRange range,
+                  std::initializer_list<double> values) override {
+    // Only what the file says: defaults are the code's own.
+    bool given = name.empty() ? element_ != nullptr : obj_ && obj_->contains(name);
+    if (!where_.checked || !given) return;
+    for (double v : values)
+      if (!(v >= range.min && v <= range.max))
+        Fail(At(name), fmt::format("must be from {} to {}", range.min, range.max));
   }
   void VisitComponent(std::string_view name, const ComponentLinkSlot& slot) override {
     if (auto* j = Lookup(name))
@@ -341,19 +363,20 @@ class Loader {
   Loader(Scene& scene, std::string file) : scene_(scene), file_(std::move(file)) {}
 
   // Builds the file's objects under `stage` (inactive), fields and links included.
-  std::vector<GameObject*> Build(const json& doc, GameObject* stage, int depth) {
+  // `level` counts objects from the outermost file, templates included.
+  std::vector<GameObject*> Build(const json& doc, GameObject* stage, int depth, int level) {
     Where w{file_, "", "", ""};
     if (!doc.is_object()) Fail(w, "expected a JSON object");
     if (doc.value("format", "") != "tellomi-scene") Fail(w, "format must be \"tellomi-scene\"");
     if (!doc.contains("version") || !doc["version"].is_number_integer())
       Fail(w, "missing version");
-    int version = doc["version"].get<int>();
+    int version = ReadInt(doc["version"], {file_, "", "", "version"});
     if (version > kSceneVersion)
       Fail(w, fmt::format("version {} is newer than this game reads ({})", version, kSceneVersion));
     if (!doc.contains("objects") || !doc["objects"].is_array()) Fail(w, "missing objects list");
     depth_ = depth;
     std::vector<GameObject*> tops;
-    for (const json& o : doc["objects"]) tops.push_back(BuildObject(o, stage, ""));
+    for (const json& o : doc["objects"]) tops.push_back(BuildObject(o, stage, "", level));
     FileLinks links(scene_, tops);
     for (auto& p : pending_) {
       ReadVisitor reader(*p.doc, p.where, links);
@@ -369,8 +392,11 @@ class Loader {
     Where where;
   };
 
-  GameObject* BuildObject(const json& j, GameObject* parent, const std::string& parentPath) {
+  GameObject* BuildObject(const json& j, GameObject* parent, const std::string& parentPath,
+                          int level) {
     Where w{file_, parentPath, "", ""};
+    if (level > kMaxObjectDepth)
+      Fail(w, fmt::format("children nest deeper than {} levels", kMaxObjectDepth));
     if (!j.is_object()) Fail(w, "expected an object record");
     std::string name = j.value("name", "");
     if (!j.contains("name") || !j["name"].is_string())
@@ -383,7 +409,7 @@ class Loader {
     GameObject* o = nullptr;
     if (j.contains("template")) {
       if (!j["template"].is_string()) Fail(w, "template must be a path");
-      o = Instance(j["template"].get<std::string>(), parent, w);
+      o = Instance(j["template"].get<std::string>(), parent, w, level);
       o->SetName(name);
     } else {
       o = scene_.CreateObject(name, parent);
@@ -400,7 +426,7 @@ class Loader {
       const json& l = j["layer"];
       int layer = -1;
       if (l.is_string()) layer = NameToLayer(l.get<std::string>());
-      if (l.is_number_integer()) layer = l.get<int>();
+      if (l.is_number_integer()) layer = ReadInt(l, {file_, path, "", "layer"});
       if (layer < 0 || layer >= kLayerCount) Fail({file_, path, "", "layer"}, "unknown layer");
       o->SetLayer(layer);
     }
@@ -427,7 +453,7 @@ class Loader {
     }
     if (j.contains("children")) {
       if (!j["children"].is_array()) Fail({file_, path, "", "children"}, "expected a list");
-      for (const json& child : j["children"]) BuildObject(child, o, path);
+      for (const json& child : j["children"]) BuildObject(child, o, path, level + 1);
     }
     return o;
   }
@@ -453,7 +479,8 @@ class Loader {
     pending_.push_back({raw, &cj, w});
   }
 
-  GameObject* Instance(const std::string& templatePath, GameObject* parent, const Where& w) {
+  GameObject* Instance(const std::string& templatePath, GameObject* parent, const Where& w,
+                       int level) {
     if (depth_ > 16) Fail(w, "templates nest too deep (a template that includes itself?)");
     std::string text;
     std::string full = AssetPath(templatePath);
@@ -461,11 +488,11 @@ class Loader {
     json doc;
     try {
       doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
       throw ContentError(fmt::format("{}: {}", templatePath, e.what()));
     }
     Loader inner(scene_, templatePath);
-    auto tops = inner.Build(doc, parent, depth_ + 1);
+    auto tops = inner.Build(doc, parent, depth_ + 1, level);
     if (tops.size() != 1) Fail(w, fmt::format("template '{}' must hold one top object", templatePath));
     return tops[0];
   }
@@ -486,7 +513,7 @@ std::vector<GameObject*> LoadParsed(Scene& scene, const json& doc, const std::st
   GameObject* stage = scene.CreateObject("<loading " + name + ">", scene.StagingRoot());
   std::vector<GameObject*> tops;
   try {
-    tops = Loader(scene, name).Build(doc, stage, 0);
+    tops = Loader(scene, name).Build(doc, stage, 0, 1);
   } catch (...) {
     scene.Destroy(stage);
     scene.Commit();
@@ -504,7 +531,7 @@ std::vector<GameObject*> LoadSceneFromStream(Scene& scene, std::istream& in,
   json doc;
   try {
     doc = json::parse(in);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw ContentError(fmt::format("{}: {}", fileName, e.what()));
   }
   return LoadParsed(scene, doc, fileName, parent);
@@ -589,8 +616,9 @@ GameObject* CloneObject(GameObject* source, GameObject* parent, const std::strin
     json fields = json::object();
     WriteVisitor writer(fields, links);
     from->Fields(writer);
-    ReadVisitor reader(fields, Where{"<clone>", to->Object().Path(), std::string(to->TypeName()), ""},
-                       links);
+    ReadVisitor reader(
+        fields, Where{"<clone>", to->Object().Path(), std::string(to->TypeName()), "", false},
+        links);
     to->Fields(reader);
   }
   copy->SetParent(parent, false);

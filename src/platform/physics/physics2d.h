@@ -114,9 +114,9 @@ class Rigidbody2D : public Component {
   void Fields(FieldVisitor& v) override {
     v("bodyType", bodyType);
     v("gravityScale", gravityScale);
-    v("mass", mass);
-    v("linearDrag", linearDrag);
-    v("angularDrag", angularDrag);
+    v("mass", mass, kNonNegativeRange);
+    v("linearDrag", linearDrag, kNonNegativeRange);
+    v("angularDrag", angularDrag, kNonNegativeRange);
     v("freezeRotation", freezeRotation);
     v("freezePositionX", freezePositionX);
     v("freezePositionY", freezePositionY);
@@ -167,9 +167,9 @@ class Collider2D : public Component {
   void Fields(FieldVisitor& v) override {
     v("isTrigger", isTrigger);
     v("offset", offset);
-    v("density", density);
-    v("friction", friction);
-    v("bounciness", bounciness);
+    v("density", density, kNonNegativeRange);
+    v("friction", friction, kNonNegativeRange);
+    v("bounciness", bounciness, kNonNegativeRange);
   }
 
   void OnEnable() override;
@@ -201,7 +201,7 @@ class CircleCollider2D : public Collider2D {
   float radius = 0.5f;
   void Fields(FieldVisitor& v) override {
     Collider2D::Fields(v);
-    v("radius", radius);
+    v("radius", radius, kNonNegativeRange);
   }
   void DescribeShape(ColliderShape2D& out) const override;
 };
@@ -211,7 +211,7 @@ class BoxCollider2D : public Collider2D {
   Vec2 size{1, 1};
   void Fields(FieldVisitor& v) override {
     Collider2D::Fields(v);
-    v("size", size);
+    v("size", size, kNonNegativeRange);
   }
   void DescribeShape(ColliderShape2D& out) const override;
 };

@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,6 +28,15 @@ struct ObjectLinkSlot {
 };
 
 class FieldVisitor;
+
+// The values a number field may take. Loading rejects a value outside it, naming the field.
+struct FieldRange {
+  double min;
+  double max;
+};
+
+inline constexpr FieldRange kNonNegativeRange{0, 1e6};
+inline constexpr FieldRange kCountRange{0, 2147483647};
 
 // A list field, visited element by element.
 class ListAdapter {
@@ -56,9 +66,16 @@ class FieldVisitor {
   // A nested record: `body` visits its fields with this visitor.
   virtual void VisitStruct(std::string_view name, const std::function<void()>& body) = 0;
 
+  // After a ranged field was visited: the loader checks the values it read.
+  virtual void CheckRange(std::string_view /*name*/, FieldRange /*range*/,
+                          std::initializer_list<double> /*values*/) {}
+
   // Front end: v("speed", speed) for any supported field type.
   template <class T>
   void operator()(std::string_view name, T& value);
+  // v("radius", radius, {0.001, 1e6}): a number, or each part of a vector, within the range.
+  template <class T>
+  void operator()(std::string_view name, T& value, FieldRange range);
 };
 
 namespace detail {
@@ -125,6 +142,19 @@ void FieldVisitor::operator()(std::string_view name, T& value) {
     VisitStruct(name, [this, &value] { value.Fields(*this); });
   } else {
     static_assert(sizeof(T) == 0, "unsupported field type");
+  }
+}
+
+template <class T>
+void FieldVisitor::operator()(std::string_view name, T& value, FieldRange range) {
+  (*this)(name, value);
+  if constexpr (std::is_same_v<T, Vec2>) {
+    CheckRange(name, range, {value.x, value.y});
+  } else if constexpr (std::is_same_v<T, Vec3>) {
+    CheckRange(name, range, {value.x, value.y, value.z});
+  } else {
+    static_assert(std::is_arithmetic_v<T>, "a range needs a number or a vector");
+    CheckRange(name, range, {static_cast<double>(value)});
   }
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/content/content_error.h"
+#include "platform/content/json_numbers.h"
 #include "platform/core/assets.h"
 #include "platform/geometry/triangulate.h"
 
@@ -34,9 +35,8 @@ class Reader {
 
   float Float(const json& j, const std::string& field) const {
     if (!j.is_number()) Fail(field, "expected a number");
-    const double v = j.get<double>();
-    if (!std::isfinite(v)) Fail(field, "expected a finite number");
-    return float(v);
+    if (const char* bad = content::BadNumber(j.get<double>())) Fail(field, bad);
+    return j.get<float>();
   }
 
   float FloatOr(const json& obj, const char* key, float fallback, const std::string& at) const {
@@ -46,7 +46,9 @@ class Reader {
   int IntOr(const json& obj, const char* key, int fallback, const std::string& at) const {
     if (!obj.contains(key)) return fallback;
     if (!obj[key].is_number_integer()) Fail(Sub(at, key), "expected an integer");
-    return obj[key].get<int>();
+    int v = 0;
+    if (const char* bad = content::BadInt32(obj[key], v)) Fail(Sub(at, key), bad);
+    return v;
   }
 
   bool BoolOr(const json& obj, const char* key, bool fallback, const std::string& at) const {
@@ -475,7 +477,7 @@ std::shared_ptr<const SkeletonData> ReadDocument(const json& doc, const std::str
     r.Fail("format", "expected \"tellomi-skeleton\"");
   }
   const json& version = r.Member(doc, "version", "version");
-  if (!version.is_number_integer() || version.get<int>() != kVersion) {
+  if (!version.is_number_integer() || version.get<int64_t>() != kVersion) {
     r.Fail("version", fmt::format("expected {}", kVersion));
   }
   auto out = std::make_shared<SkeletonData>();
@@ -501,7 +503,7 @@ std::shared_ptr<const SkeletonData> ParseSkeletonData(std::istream& in,
   json doc;
   try {
     doc = json::parse(in);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw ContentError(fmt::format("{}: (json): {}", fileName, e.what()));
   }
   return ReadDocument(doc, fileName);

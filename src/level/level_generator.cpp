@@ -4,6 +4,7 @@
 #include <string>
 
 #include "level/level_rules.h"
+#include "platform/content/content_error.h"
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
@@ -21,6 +22,13 @@ void LevelGenerator::Fields(FieldVisitor& v) {
 
 void LevelGenerator::Awake() {
   if (!ClaimInstance()) LogWarn("LevelGenerator: a second loader was created; the first stays");
+  // A level file that lost its map would otherwise read as a level not shipped yet.
+  for (GameObject* holder : mapholder) {
+    if (!holder) continue;
+    for (GameObject* child : holder->Children())
+      if (!child->IsDestroyed() && !child->GetComponent<LevelMap>())
+        throw ContentError(child->Path() + ": a level without its LevelMap component");
+  }
 }
 
 void LevelGenerator::OnDestroy() {

@@ -16,11 +16,15 @@ using R = RemoteCopy;
 // clang-format off
 constexpr std::array<PrefKeyDef, static_cast<size_t>(PrefId::kCount)> kTable{{
   // Level progress. LevelState is shared by all modes: 0 not finished, 1 skipped, 2 won.
-  {.id = CurrentLevel, .base = "CurrentLevel", .shape = S::ModeSuffix, .type = T::Int},
-  {.id = StarLevel, .base = "StarLevel", .shape = S::NumberModeSuffix, .type = T::Int},
-  {.id = LevelFinished, .base = "LevelFinished", .shape = S::ModeSuffix, .type = T::Int},
-  {.id = LevelState, .base = "LevelState", .shape = S::Number, .type = T::Int},
-  {.id = TotalSkip, .base = "TotalSkip", .shape = S::Exact, .type = T::Int},
+  {.id = CurrentLevel, .base = "CurrentLevel", .shape = S::ModeSuffix, .type = T::Int,
+   .intMin = 0},
+  {.id = StarLevel, .base = "StarLevel", .shape = S::NumberModeSuffix, .type = T::Int,
+   .intMin = 0, .intMax = 3},
+  {.id = LevelFinished, .base = "LevelFinished", .shape = S::ModeSuffix, .type = T::Int,
+   .intMin = 0},
+  {.id = LevelState, .base = "LevelState", .shape = S::Number, .type = T::Int, .intMin = 0,
+   .intMax = 2},
+  {.id = TotalSkip, .base = "TotalSkip", .shape = S::Exact, .type = T::Int, .intMin = 0},
   // Chapters: 0 open, 1 closed until reached, 2 premium.
   {.id = Chapter, .base = "Chapter", .shape = S::Number, .type = T::Int, .intDefault = 1},
   {.id = ChapterPremium, .base = "ChapterPremium", .shape = S::Number, .type = T::Int},
@@ -34,7 +38,7 @@ constexpr std::array<PrefKeyDef, static_cast<size_t>(PrefId::kCount)> kTable{{
   {.id = PremiumCountdownLeft, .base = "noti_time_premiumchapter_countdown_time",
    .shape = S::Exact, .type = T::Float, .defaultKind = D::CallerGiven},
   // Coins and skins.
-  {.id = Coin, .base = "Coin", .shape = S::Exact, .type = T::Int},
+  {.id = Coin, .base = "Coin", .shape = S::Exact, .type = T::Int, .intMin = 0},
   {.id = HumanSkin, .base = "HumanSkin", .shape = S::Exact, .type = T::Int},
   {.id = Skin, .base = "Skin", .shape = S::Number, .type = T::Int},
   {.id = FreeTrialSkin, .base = "FreeTrialSkin", .shape = S::Exact, .type = T::Int},
@@ -45,9 +49,12 @@ constexpr std::array<PrefKeyDef, static_cast<size_t>(PrefId::kCount)> kTable{{
   {.id = HalloweenEvent, .base = "HalloweenEvent", .shape = S::Exact, .type = T::Int},
   {.id = CheckStarCoin, .base = "CheckStarCoin", .shape = S::Exact, .type = T::Int},
   // Settings. The sound switches are used directly as volumes.
-  {.id = Sound, .base = "Sound", .shape = S::Exact, .type = T::Int, .intDefault = 1},
-  {.id = Sfx, .base = "Sfx", .shape = S::Exact, .type = T::Int, .intDefault = 1},
-  {.id = Vibration, .base = "Vibration", .shape = S::Exact, .type = T::Int, .intDefault = 1},
+  {.id = Sound, .base = "Sound", .shape = S::Exact, .type = T::Int, .intDefault = 1,
+   .intMin = 0, .intMax = 1},
+  {.id = Sfx, .base = "Sfx", .shape = S::Exact, .type = T::Int, .intDefault = 1, .intMin = 0,
+   .intMax = 1},
+  {.id = Vibration, .base = "Vibration", .shape = S::Exact, .type = T::Int, .intDefault = 1,
+   .intMin = 0, .intMax = 1},
   {.id = LanguageKey, .base = "Language_Key", .shape = S::Exact, .type = T::Int},
   // Advertisement pacing, rating and update prompts.
   {.id = TimeToShowAds, .base = "TimeToShowAds", .shape = S::Exact, .type = T::Moment,

@@ -120,6 +120,9 @@ struct PrefKeyDef {
   PrefType type;
   PrefDefault defaultKind = PrefDefault::Value;
   int32_t intDefault = 0;
+  // What an int key can mean; a stored value outside reads as the nearest end.
+  int32_t intMin = INT32_MIN;
+  int32_t intMax = INT32_MAX;
   float floatDefault = 0;
   // Text, list and fixed-moment defaults, in stored form.
   std::string_view textDefault = {};

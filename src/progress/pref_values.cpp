@@ -1,5 +1,6 @@
 #include "progress/pref_values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -145,13 +146,14 @@ int32_t ReadInt(const PrefKey& key) {
   if (entry.defaultKind == PrefDefault::CallerGiven) {
     LogError("pref \"{}\" needs the reader's default", key.name);
   }
-  return ActiveStore().GetInt(key.name, entry.intDefault);
+  return std::clamp(ActiveStore().GetInt(key.name, entry.intDefault), entry.intMin, entry.intMax);
 }
 
 int32_t ReadInt(const PrefKey& key, int32_t def) {
   CheckType(key, KeyDef(key.id).type == PrefType::Int, "int");
   CheckCallerDefault(key);
-  return ActiveStore().GetInt(key.name, def);
+  const PrefKeyDef& entry = KeyDef(key.id);
+  return std::clamp(ActiveStore().GetInt(key.name, def), entry.intMin, entry.intMax);
 }
 
 void WriteInt(const PrefKey& key, int32_t value) {

@@ -1,5 +1,6 @@
 #include "progress/pref_info.h"
 
+#include <functional>
 #include <vector>
 
 #include "level/level_data.h"
@@ -113,6 +114,33 @@ TEST_F(PrefInfo1Test, LevelStateAndSkipCount) {
   EXPECT_EQ(skips(), 1);
   pref_.SaveStateLevel(8, PrefInfo1::kLevelNotFinished);
   EXPECT_EQ(state(8), 2);
+}
+
+TEST_F(PrefInfo1Test, OddStoredValuesReadAsTheKeysRange) {
+  // A hand-edited or damaged store: each value reads as the nearest one the key can mean.
+  struct Case {
+    const char* key;
+    int32_t stored;
+    int32_t read;
+    std::function<int32_t()> get;
+  };
+  const Case cases[] = {
+      {"CurrentLevel", -7, 0, [this] { return pref_.GetCurrentLevel(GameMode::Normal); }},
+      {"CurrentLevel", 40, 40, [this] { return pref_.GetCurrentLevel(GameMode::Normal); }},
+      {"StarLevel3", 9, 3, [this] { return pref_.GetStar(3, GameMode::Normal); }},
+      {"StarLevel3", -1, 0, [this] { return pref_.GetStar(3, GameMode::Normal); }},
+      {"Coin", -50, 0, [] { return PrefInfo::GetCoin(); }},
+      {"Sound", 5, 1, [this] { return pref_.GetSound(); }},
+      {"Sfx", -2, 0, [this] { return pref_.GetSfx(); }},
+  };
+  for (const Case& c : cases) {
+    Store().SetInt(c.key, c.stored);
+    EXPECT_EQ(c.get(), c.read) << c.key << " = " << c.stored;
+  }
+  // A real level still counts up from there.
+  Store().SetInt("CurrentLevel", -7);
+  pref_.SetCurrentLevel(1, GameMode::Normal);
+  EXPECT_EQ(pref_.GetCurrentLevel(GameMode::Normal), 1);
 }
 
 TEST_F(PrefInfo1Test, LevelFinishedCountsPerMode) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <map>
@@ -13,6 +14,7 @@
 #include "platform/content/content_error.h"
 #include "platform/core/log.h"
 #include "platform/core/wall_clock.h"
+#include "platform/driver/script_check.h"
 #include "platform/driver/state_dump.h"
 #include "platform/input/input.h"
 #include "platform/store/active_store.h"
@@ -171,6 +173,9 @@ void ScriptDriver::RegisterStep(const std::string& name, StepHandler handler) {
 }
 
 void ScriptDriver::Load(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw ContentError(fmt::format("{}: is a folder, not a script", path));
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ContentError(fmt::format("{}: cannot open script", path));
   LoadFromStream(in, path);
@@ -180,15 +185,12 @@ void ScriptDriver::LoadFromStream(std::istream& in, const std::string& name) {
   impl_->name = name;
   try {
     impl_->doc = json::parse(in);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw ContentError(fmt::format("{}: {}", name, e.what()));
   }
   const json& d = impl_->doc;
-  if (!d.is_object() || d.value("format", "") != "tellomi-script")
-    throw ContentError(name + ": format must be \"tellomi-script\"");
-  if (d.value("version", 0) != 1) throw ContentError(name + ": version must be 1");
-  if (!d.contains("steps") || !d["steps"].is_array())
-    throw ContentError(name + ": missing steps list");
+  if (std::string bad = script_check::Header(d); !bad.empty())
+    throw ContentError(fmt::format("{}: {}", name, bad));
   int n = 0;
   for (const json& s : d["steps"]) {
     ++n;
@@ -203,6 +205,10 @@ void ScriptDriver::LoadFromStream(std::istream& in, const std::string& name) {
     }
     if (actions != 1)
       throw ContentError(fmt::format("{}: step {}: a step holds exactly one action", name, n));
+    for (auto it = s.begin(); it != s.end(); ++it)
+      if (it.key() != "comment" && it.key() != "frames")
+        if (std::string bad = script_check::Step(it.key(), it.value()); !bad.empty())
+          throw ContentError(fmt::format("{}: step {}: {}: {}", name, n, it.key(), bad));
     impl_->steps.push_back(s);
   }
 }
@@ -389,7 +395,7 @@ bool ScriptDriver::RunStep(Scene& scene, double frameDt) {
       return false;
     }
     if (action == "advanceClock") {
-      WallClock::Advance(std::chrono::seconds(arg.get<int64_t>()));
+      WallClock::Advance(std::chrono::seconds(static_cast<int64_t>(arg.get<double>())));
       next();
       return false;
     }

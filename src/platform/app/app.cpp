@@ -50,8 +50,13 @@ void LoadProjectSettings(Scene& scene) {
   if (doc.is_discarded() || doc.value("format", "") != "tellomi-project")
     throw ContentError("project.json: not a tellomi-project file");
   if (doc.contains("layers")) SetLayerNames(doc["layers"].get<std::vector<std::string>>());
-  if (doc.contains("fixedTimestep"))
-    scene.GetClock().SetFixedDeltaTime(doc["fixedTimestep"].get<float>());
+  if (doc.contains("fixedTimestep")) {
+    const nlohmann::json& step = doc["fixedTimestep"];
+    // A step of zero never catches up with the frame: the first frame would never end.
+    if (!step.is_number() || !(step.get<double>() >= 1e-4 && step.get<double>() <= 1))
+      throw ContentError("project.json: fixedTimestep: must be a number from 0.0001 to 1 (seconds)");
+    scene.GetClock().SetFixedDeltaTime(step.get<float>());
+  }
 }
 
 void OpenStore(const AppOptions& options) {
@@ -76,7 +81,9 @@ void OpenStore(const AppOptions& options) {
 
 void SetPresenterFactory(PresenterFactory factory) { Factory() = factory; }
 
-int RunApp(const AppOptions& options, const GameSetup& setup) {
+namespace {
+
+int RunGuarded(const AppOptions& options, const GameSetup& setup) {
   // Headless runs never touch a sound device; the audio layer keeps its timing and play log.
   if (options.headless || options.mute) setenv("TELLOMI_SILENT_AUDIO", "1", 1);
   GameRandom().Seed(options.seed);
@@ -158,12 +165,34 @@ int RunApp(const AppOptions& options, const GameSetup& setup) {
   if (!options.dump.empty()) {
     std::ofstream out(options.dump);
     out << DumpState(*scene).dump(2) << "\n";
-    if (!out) LogError("cannot write dump {}", options.dump);
+    out.close();
+    if (!out) {
+      LogError("cannot write dump {}", options.dump);
+      if (exitCode == 0) exitCode = 3;
+    }
   }
   if (driver.Failed()) std::fprintf(stderr, "FAILED: %s\n", driver.Failure().c_str());
   scene.reset();
   presenter.reset();
   return exitCode;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& options, const GameSetup& setup) {
+  // Whatever escapes the game ends the run with its message, never with an abort.
+  try {
+    return RunGuarded(options, setup);
+  } catch (const ContentError& e) {
+    LogError("{}", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    LogError("stopped: {}", e.what());
+    return 70;
+  } catch (...) {
+    LogError("stopped by an unknown error");
+    return 70;
+  }
 }
 
 }  // namespace tellomi

@@ -49,7 +49,8 @@ void SetPresenterFactory(PresenterFactory factory);
 using GameSetup = std::function<void(Scene& scene, const AppOptions& options)>;
 
 // Runs the game; the exit code is 0 on success, 1 when a script expectation failed, 2 when
-// content could not be loaded.
+// content or the script could not be loaded, 3 when the screenshot or dump could not be written,
+// 70 when anything else stopped the game.
 int RunApp(const AppOptions& options, const GameSetup& setup);
 
 }  // namespace tellomi

@@ -108,12 +108,15 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
       o.seeded = true;
     } else if (a == "--seconds") {
       if (!value(v)) return r;
-      if (!ParseNumber(v, o.seconds) || o.seconds < 0) r.error = "--seconds needs a number >= 0";
+      // Not NaN or infinity: the run would never reach its end.
+      if (!ParseNumber(v, o.seconds) || !(o.seconds >= 0 && o.seconds <= 1e6))
+        r.error = "--seconds needs a number from 0 to 1000000";
       secondsGiven = true;
     } else if (a == "--frame-time") {
       if (!value(v)) return r;
-      if (!ParseNumber(v, o.frameTime) || o.frameTime <= 0 || o.frameTime > 1)
-        r.error = "--frame-time needs a number in (0, 1]";
+      // A frame too short to move the clock would never let a wait end.
+      if (!ParseNumber(v, o.frameTime) || !(o.frameTime >= 1e-4 && o.frameTime <= 1))
+        r.error = "--frame-time needs a number from 0.0001 to 1";
     } else if (a == "--size") {
       if (!value(v)) return r;
       size_t x = v.find('x');

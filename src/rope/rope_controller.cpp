@@ -41,13 +41,18 @@ void ApplyRopeLayerRules() {
   const int head = NameToLayer("RopeHead");
   const int obstacle = NameToLayer("Obstacle");
   const int zone = NameToLayer("RescueZone");
-  if (rope < 0 || head < 0 || obstacle < 0 || zone < 0) {
-    LogWarn("rope: layers Rope/RopeHead/Obstacle/RescueZone are not all named; matrix unchanged");
+  const int grab = NameToLayer("RopeGrab");
+  if (rope < 0 || head < 0 || obstacle < 0 || zone < 0 || grab < 0) {
+    LogWarn(
+        "rope: layers Rope/RopeHead/Obstacle/RescueZone/RopeGrab are not all named; matrix "
+        "unchanged");
     return;
   }
   for (int l = 0; l < kLayerCount; ++l) {
     Physics2D::SetLayerCollision(rope, l, l == obstacle);
     Physics2D::SetLayerCollision(head, l, l == zone);
+    // The finger's grab area only catches presses.
+    Physics2D::SetLayerCollision(grab, l, false);
   }
 }
 
@@ -203,8 +208,10 @@ void RopeController::DragStep(float dt) {
 
   ropeHead->MovePosition(next);
   const Vec2 h = ropeHead->position();
+  const Vec2 previousHead = positions.back();
   while (UncollisionLasestNode(h)) {
   }
+  WrapSweptPegs(previousHead, h);
   positions.back() = h;
   SetLineEnd(h);
   SetRopeCollisition();
@@ -253,14 +260,14 @@ void RopeController::HintStep(float dt) {
 // --- the last piece's collider --------------------------------------------------------------
 
 void RopeController::SetRopeCollisition() {
-  RebuildCollider(false);
+  RebuildCollider();
 }
 
 void RopeController::SetRopeCollisitionImmediateRotate() {
-  RebuildCollider(true);
+  RebuildCollider();
 }
 
-void RopeController::RebuildCollider(bool immediateRotation) {
+void RopeController::RebuildCollider() {
   if (!ropeCollider || positions.size() < 2) return;
   // Off and on again: an obstacle still touched is reported anew, and the duplicate test of
   // OnRopeCollider absorbs it.
@@ -271,14 +278,10 @@ void RopeController::RebuildCollider(bool immediateRotation) {
   const float angle = geo::PieceAngle(q - p);
   if (ropeRigi) {
     ropeRigi->SetPosition(p);
-    if (immediateRotation) {
-      ropeRigi->SetRotation(angle);
-    } else {
-      // The short way round: a commanded turn across 0/360 would otherwise spin the piece
-      // nearly a full circle, a quarter turn per step, sweeping through every obstacle.
-      const float current = ropeRigi->rotation();
-      ropeRigi->MoveRotation(current + WrapAngle(angle - current));
-    }
+    // The physics tests contacts before it applies a commanded turn, so a commanded turn would
+    // test the new length along the previous step's direction: a head that moves far in one
+    // step would poke the piece into pegs the rope never reaches. The piece is turned at once.
+    ropeRigi->SetRotation(angle);
   }
   const Vec2 pts[] = {{0, 0}, {len, 0}};
   ropeCollider->SetPoints(pts);
@@ -292,27 +295,28 @@ void RopeController::OnRopeCollider(const Collision2D& collision, GameObject* ob
   // Only the rope's own piece bends the rope; another body touching an obstacle does not.
   if (ropeCollider && collision.collider != ropeCollider && collision.otherCollider != ropeCollider)
     return;
-  const Vec2 pt = collision.contacts.front().point;
+  WrapAt(collision.contacts.front().point, obstance);
+}
+
+bool RopeController::WrapAt(Vec2 pt, GameObject* obstance) {
   if (!nodes.empty()) {
     const NodeInfo& n = nodes.back();
     if (n.obstance == obstance &&
         geo::IsSameContact(pt, n.collisionPosition, n.linearPos2, minNodeDistance)) {
       LogDebug("Lap diem va cham");
-      return;
+      return false;
     }
     if (geo::IsBehindBend(pt, n.linearPos1, n.linearPos2)) {
       LogDebug("Nguoc huong tai diem va cham");
-      return;
+      return false;
     }
   }
   auto* circle = obstance->GetComponent<CircleCollider2D>();
-  if (!circle) return;
+  if (!circle) return false;
 
   const Vec2 h = HeadPosition();
   const Vec2 c = ObstacleCentre(obstance);
-  const Vec3 scale = obstance->GetTransform().LossyScale();
-  // The radius the physics gives the circle: mirrored or squashed pegs stay round.
-  const float r = circle->radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
+  const float r = ObstacleRadius(*circle);
   const Vec2 prev = positions[positions.size() - 2];
   const geo::Bend bend = geo::WrapAround(pt, c, r, prev, minNodeLength, offsetCenterDistance);
   if (bend.movedOntoCircle) LogDebug("Collison Inside Circle");
@@ -328,6 +332,45 @@ void RopeController::OnRopeCollider(const Collision2D& collision, GameObject* ob
     for (int i = count - 3; i < count; ++i) ropeLine->SetPosition(i, Vec3{positions[i], 0});
   }
   SetRopeCollisition();
+  return true;
+}
+
+float RopeController::ObstacleRadius(const CircleCollider2D& circle) const {
+  const Vec3 scale = circle.GetTransform().LossyScale();
+  // The radius the physics gives the circle: mirrored or squashed pegs stay round.
+  return circle.radius * std::max(std::fabs(scale.x), std::fabs(scale.y));
+}
+
+void RopeController::WrapSweptPegs(Vec2 from, Vec2 to) {
+  if (from == to || positions.size() < 2) return;
+  const int obstacleLayer = NameToLayer("Obstacle");
+  if (obstacleLayer < 0) return;
+  // The physics sees the last piece only where each step leaves it; a head that moves far in one
+  // step carries the piece across pegs it never touches there. Each pass finds the peg the piece
+  // met first on its way, bends round it and sweeps on from that moment.
+  for (size_t pass = 0; pass < kMaxSweptBendsPerStep; ++pass) {
+    const Vec2 pivot = positions[positions.size() - 2];
+    const Vec2 mid = (pivot + from + to) / 3.0f;
+    const float reach =
+        std::max({Vec2::Distance(mid, pivot), Vec2::Distance(mid, from), Vec2::Distance(mid, to)});
+    GameObject* first = nullptr;
+    geo::SweptContact hit;
+    for (Collider2D* col :
+         Physics2D::OverlapCircleAll(GetScene(), mid, reach, 1u << obstacleLayer)) {
+      auto* circle = dynamic_cast<CircleCollider2D*>(col);
+      if (!circle || circle->isTrigger || col->Object().IsDestroyed()) continue;
+      const Vec2 c = circle->GetTransform().TransformPoint(circle->offset);
+      const auto contact = geo::FirstSweptContact(pivot, from, to, c, ObstacleRadius(*circle));
+      if (contact && (!first || contact->t < hit.t)) {
+        first = &col->Object();
+        hit = *contact;
+      }
+    }
+    if (!first) return;
+    from = Vec2::Lerp(from, to, hit.t);
+    // A contact the rules turn down leaves the rope as it is, as a reported one would.
+    if (!WrapAt(hit.point, first)) return;
+  }
 }
 
 bool RopeController::UncollisionLasestNode(Vec2 ropeHeadPos) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 namespace tellomi {
 
 class Camera;
+class CircleCollider2D;
 class Collider2D;
 class EdgeCollider2D;
 class LineRenderer;
@@ -93,6 +95,8 @@ class RopeController final : public Component, public SingleInstance<RopeControl
   // A hint timer at this value never runs out within a level run.
   static constexpr float kNeverTimer = 1000;
   static constexpr float kWhooshSpeed = 70;
+  // Bends one drag step may add for pegs its last piece swept across unseen.
+  static constexpr size_t kMaxSweptBendsPerStep = 8;
 
   void Fields(FieldVisitor& v) override;
   bool Call(std::string_view method, const MessageArg& arg) override;
@@ -121,6 +125,11 @@ class RopeController final : public Component, public SingleInstance<RopeControl
   void OnHeadUntrigger(Collider2D* zone);
   // A contact between the rope's collider and an obstacle began.
   void OnRopeCollider(const Collision2D& collision, GameObject* obstance);
+  // The wrap rules for a contact at `pt` with `obstance`; true when a bend was made.
+  bool WrapAt(Vec2 pt, GameObject* obstance);
+  // Bends round every peg the last piece crossed while the head moved from `from` to `to`
+  // without the physics seeing a contact.
+  void WrapSweptPegs(Vec2 from, Vec2 to);
   // Replaces any stored first-connect callback; it runs once, at the next connection.
   void RegisterFirstConnectEvent(std::function<void()> fn) { callback = std::move(fn); }
 
@@ -145,12 +154,13 @@ class RopeController final : public Component, public SingleInstance<RopeControl
   void Build(Vec3 s, float d, Vec2 colliderEnd, float headZ);
   void DragStep(float dt);
   void HintStep(float dt);
-  void RebuildCollider(bool immediateRotation);
+  void RebuildCollider();
   void RemoveLastNode(Vec2 head);
   void PlaceHead(Vec3 p);
   Vec2 HeadPosition() const;
   Vec2 PointerTarget() const;
   Vec2 ObstacleCentre(const GameObject* obstance) const;
+  float ObstacleRadius(const CircleCollider2D& circle) const;
   void SetLineColor(Color c);
   void SetLineEnd(Vec2 head);
   void PlaySfx(const std::string& clip, float vol);
@@ -160,7 +170,9 @@ class RopeController final : public Component, public SingleInstance<RopeControl
 
 // The rope's collider meets only the "Obstacle" layer and the head's trigger only "RescueZone":
 // every obstacle contact becomes a bend test and every overlapped trigger counts as the zone.
-// Sets the project-wide matrix rows of the "Rope" and "RopeHead" layers; OnStart calls it.
+// The head's larger grab area ("RopeGrab") meets nothing; it is there for presses.
+// Sets the project-wide matrix rows of the "Rope", "RopeHead" and "RopeGrab" layers; OnStart
+// calls it.
 void ApplyRopeLayerRules();
 
 // Rope piece that ignores lasting contacts.

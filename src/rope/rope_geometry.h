@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "platform/core/math.h"
@@ -37,6 +38,19 @@ Unwrap TestUnwrap(Vec2 head, Vec2 linearPos1, Vec2 linearPos2, Vec2 centre,
 // The release's test: only the tangent rule.
 bool IsPastTangent(Vec2 head, Vec2 linearPos1, Vec2 linearPos2, Vec2 centre,
                    float offsetUncollisionAngle);
+
+// Where a rope piece pivoting on `pivot` first touches a circle while its free end moves
+// straight from `from` to `to`: the fraction of that move, and the touching point (the tangent
+// point seen from the pivot, or the end itself when it runs into the circle first).
+struct SweptContact {
+  float t = 0;
+  Vec2 point;
+};
+// Nothing when the piece already touches the circle at the start (that contact is reported by
+// the physics), when the pivot lies inside it, or when the move never reaches it.
+std::optional<SweptContact> FirstSweptContact(Vec2 pivot, Vec2 from, Vec2 to, Vec2 centre,
+                                              float radius);
+float SegmentDistance(Vec2 p, Vec2 a, Vec2 b);
 
 // Sum of the pieces; 0 for fewer than two points.
 float PathLength(std::span<const Vec2> points);

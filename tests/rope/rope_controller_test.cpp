@@ -2,6 +2,7 @@
 // zone, presses while figures slide, hints and sounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -106,6 +107,79 @@ TEST_F(RopeTest, DraggingPastAPegWrapsAndDraggingBackUnwraps) {
   EXPECT_TRUE(VecNear(Head(), rope->positions[1], 0.01f));
   EXPECT_EQ(2, rope->ropeLine->PositionCount());
   EXPECT_TRUE(VecNear(kAnchor, rope->ropeRigi->position(), 1e-4f));
+}
+
+// The head lands on the finger every step, so one step carries the last piece from above the
+// pegs to below them without the physics ever seeing it touch one.
+TEST_F(RopeTest, PegsTheLastPieceSweepsAcrossInOneStepAreWrappedInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<Vec2> pegs;
+    Vec2 to;
+    std::vector<int> bends;  // indices into pegs, anchor first, each peg once in a row
+  };
+  const Case cases[] = {
+      {"one peg", {{0, 0}}, {3, -2}, {0}},
+      {"the farther peg is met first and the nearer stays under the rope",
+       {{-1, 0}, {1, 0}},
+       {3, -2},
+       {1}},
+      {"two pegs in a row", {{0, 0}, {1.5f, -1.5f}}, {3, -4}, {0, 1}},
+      {"a swing that passes no peg", {{0, 4}}, {3, -2}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<GameObject*> pegs;
+    for (Vec2 at : c.pegs) pegs.push_back(Peg(at, 0.3f));
+    rope->headMoveSpeed = 50;
+    Press();
+    Steps(1);
+    DragTo({3, 2}, 10);
+    ASSERT_TRUE(rope->nodes.empty());
+    DragTo(c.to, 2);  // the head reports the commanded move one step later
+    Steps(5);          // and the bends hold while it rests there
+    // A piece that still presses on the peg it just bent round bends round it again, as in a
+    // slow drag: count each peg once in a row.
+    std::vector<int> got;
+    for (const NodeInfo& n : rope->nodes) {
+      const int at =
+          static_cast<int>(std::find(pegs.begin(), pegs.end(), n.obstance) - pegs.begin());
+      if (got.empty() || got.back() != at) got.push_back(at);
+    }
+    EXPECT_EQ(c.bends, got);
+    EXPECT_EQ(2 + 2 * rope->nodes.size(), rope->positions.size());
+    for (const NodeInfo& n : rope->nodes)
+      EXPECT_NEAR(0.3f, Vec2::Distance(n.collisionPosition, n.obstance->GetTransform().Position2D()),
+                  1e-3f);
+
+    Release();
+    Steps(1);
+    for (GameObject* p : pegs) scene.Destroy(p);
+    rope->Create({kAnchor.x - 1.2f, kAnchor.y + 0.09f, 1}, {}, true);
+    Steps(1);
+  }
+}
+
+// The grab area is a fingertip wide, but only the head itself finds the rescue zone.
+TEST_F(RopeTest, AFingerBesideTheHeadGrabsItWithoutReachingTheZone) {
+  Zone(Head() + Vec2{0, -1.0f}, 0.4f);  // 0.8 from the head's edge to the zone's
+  struct Case {
+    Vec2 offset;
+    bool grabs;
+  };
+  const Case cases[] = {{{0, 0}, true}, {{0.5f, 0}, true}, {{-0.35f, 0.35f}, true},
+                        {{0.75f, 0}, false}, {{0, -0.9f}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset (" << c.offset.x << ", " << c.offset.y << ")");
+    Press(c.offset);
+    Steps(1);
+    EXPECT_EQ(c.grabs, rope->isMoving);
+    EXPECT_FALSE(rope->wasHeadTrigger);
+    Release();
+    Steps(1);
+    EXPECT_FALSE(rope->isMoving);
+    EXPECT_EQ(0, stage.connects);
+  }
 }
 
 TEST_F(RopeTest, WorkedWrapBuildsTheBendAndTestsTheHead) {
@@ -238,6 +312,7 @@ TEST_F(RopeTest, LimitedRopeStopsAtItsCapAndTurnsRed) {
   Zone({-1.2f, 1}, 0.4f);
   rope->isLimitRope = true;
   rope->maxRopeLength = 2;
+  rope->headMoveSpeed = 3;  // slow enough to show each colour in turn
   Press();
   Steps(1);
   PointTo({5, 1});

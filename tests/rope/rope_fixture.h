@@ -106,9 +106,9 @@ class RopeTest : public ::testing::Test {
     screen_ = cam->WorldToScreen(world);
     input->QueuePointerMove(screen_);
   }
-  // A press where the head is, picked through its collider like a finger.
-  void Press() {
-    screen_ = cam->WorldToScreen(Head());
+  // A press where the head is (or `offset` from it), picked through the colliders like a finger.
+  void Press(Vec2 offset = {}) {
+    screen_ = cam->WorldToScreen(Head() + offset);
     input->QueuePointerDown(screen_);
   }
   void Release() { input->QueuePointerUp(screen_); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace tellomi {
@@ -81,6 +82,46 @@ TEST(RopeGeometry, ContactGuards) {
   EXPECT_FALSE(geo::IsBehindBend(b.linearPos2 + Vec2{1, -1}, b.linearPos1, b.linearPos2));
   EXPECT_TRUE(geo::IsBehindBend(b.linearPos2 + Vec2{-0.01f, -1}, b.linearPos1, b.linearPos2));
   EXPECT_TRUE(geo::IsBehindBend(b.linearPos2 + Vec2{-1, 0.2f}, b.linearPos1, b.linearPos2));
+}
+
+// A piece pivoting on (-3, 0) whose end moves in one step past a unit circle at the origin.
+TEST(RopeGeometry, FirstSweptContactFindsWhereTheMovingPieceMeetsTheCircle) {
+  struct Case {
+    const char* what;
+    Vec2 pivot, from, to, centre;
+    bool touches;
+    float t;
+    Vec2 point;
+  };
+  const float tangentY = 2 * std::sqrt(2.0f) / 3;  // upper tangent point from (-3, 0)
+  const Case cases[] = {
+      {"swings across: meets the upper tangent", {-3, 0}, {3, 3}, {3, -3}, {0, 0}, true, 0.1464f,
+       {-1.0f / 3, tangentY}},
+      {"same swing upwards: meets the lower tangent", {-3, 0}, {3, -3}, {3, 3}, {0, 0}, true,
+       0.1464f, {-1.0f / 3, -tangentY}},
+      {"end too short for the tangent: the end runs in", {-3, 0}, {-0.5f, 3}, {-0.5f, -3},
+       {0, 0}, true, 0.3557f, {-0.5f, 0.866f}},
+      {"touching already at the start", {-3, 0}, {3, 0.5f}, {3, -3}, {0, 0}, false, 0, {}},
+      {"stops short of it", {-3, 0}, {3, 3}, {3, 2.5f}, {0, 0}, false, 0, {}},
+      {"behind the pivot", {-3, 0}, {3, 3}, {3, -3}, {-6, 0}, false, 0, {}},
+      {"pivot inside the circle", {0.5f, 0}, {3, 3}, {3, -3}, {0, 0}, false, 0, {}},
+      {"end standing still", {-3, 0}, {3, 3}, {3, 3}, {0, 0}, false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto hit = geo::FirstSweptContact(c.pivot, c.from, c.to, c.centre, 1);
+    ASSERT_EQ(c.touches, hit.has_value());
+    if (!hit) continue;
+    EXPECT_NEAR(c.t, hit->t, 1e-3f);
+    EXPECT_NEAR(c.point.x, hit->point.x, 1e-3f);
+    EXPECT_NEAR(c.point.y, hit->point.y, 1e-3f);
+    EXPECT_NEAR(1.0f, Vec2::Distance(hit->point, c.centre), 1e-3f);
+    // At that moment the piece just touches: no earlier moment does.
+    const Vec2 end = Vec2::Lerp(c.from, c.to, hit->t);
+    EXPECT_NEAR(1.0f, geo::SegmentDistance(c.centre, c.pivot, end), 1e-3f);
+    const Vec2 before = Vec2::Lerp(c.from, c.to, hit->t * 0.98f);
+    EXPECT_GT(geo::SegmentDistance(c.centre, c.pivot, before), 1.0f);
+  }
 }
 
 TEST(RopeGeometry, LengthsCapAndDrawnEnd) {

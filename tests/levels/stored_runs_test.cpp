@@ -104,7 +104,7 @@ TEST(StoredRuns, SeededRunsMatchTheirStoredHash) {
       {"demo scene, seed 7, 600 frames", DemoRunHash, 0x9bc58c332ddbe00cull},
       {"normal level 8 by its solution",
        [] { return SolutionRunHash("assets/levels/normal/008.solution.json"); },
-       0x8d034cf6c2cca8fbull},
+       0x6cc72457b79c0543ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -101,7 +101,14 @@ void InputField::Refresh() {
   Text* t = Display();
   if (!t) return;
   bool empty = text.empty();
-  t->text = empty ? placeholder : text;
+  if (empty) {
+    t->text = placeholder;
+  } else if (masked) {
+    t->text.clear();
+    for (int i = Length(); i > 0; --i) t->text += "*";
+  } else {
+    t->text = text;
+  }
   t->SetTint(empty ? Color(1, 1, 1, 0.5f) : Color::White());
 }
 

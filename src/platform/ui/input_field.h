@@ -21,6 +21,7 @@ class InputField : public UiElement {
   std::string placeholder;
   int characterLimit = 0;
   bool interactable = true;
+  bool masked = false;  // shows one dot per character (passwords)
   Text* textComponent = nullptr;
   // Called with the text as the message's string unless an argument is given.
   std::vector<UiCall> onSubmit;
@@ -31,6 +32,7 @@ class InputField : public UiElement {
     v("placeholder", placeholder);
     v("characterLimit", characterLimit);
     v("interactable", interactable);
+    v("masked", masked);
     v("textComponent", textComponent);
     v("onSubmit", onSubmit);
   }

@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
   httplib::Server server;
   server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
   service.Install(server);
+  // Small answers on kept-alive connections: without this each waits out a delayed ACK.
+  server.set_tcp_nodelay(true);
+  server.set_keep_alive_max_count(100000);
   int bound = port == 0 ? server.bind_to_any_port(listen) : (server.bind_to_port(listen, port) ? port : -1);
   if (bound < 0) {
     std::fprintf(stderr, "cannot listen on %s:%d\n", listen.c_str(), port);

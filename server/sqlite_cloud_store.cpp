@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <vector>
 #include <string>
 
 #include "cloud_store.h"
@@ -118,6 +119,7 @@ class SqliteCloudStore final : public CloudStore {
 
   std::optional<int64_t> CreateUser(const std::string& name, const std::string& hash,
                                     const std::string& now) override {
+    std::lock_guard write(writer_);
     auto db = pool_.Borrow();
     sqlite3_stmt* st = db->Prepare("INSERT INTO users(name, password_hash, created_at) VALUES(?,?,?)");
     BindText(st, 1, name);
@@ -138,6 +140,7 @@ class SqliteCloudStore final : public CloudStore {
   }
 
   void SaveToken(const std::string& tokenHash, int64_t userId, int64_t expiresAt) override {
+    std::lock_guard write(writer_);
     auto db = pool_.Borrow();
     sqlite3_stmt* st = db->Prepare("INSERT INTO tokens(hash, user_id, expires_at) VALUES(?,?,?)");
     BindText(st, 1, tokenHash);
@@ -158,6 +161,7 @@ class SqliteCloudStore final : public CloudStore {
   }
 
   void DropExpiredTokens(int64_t now) override {
+    std::lock_guard write(writer_);
     auto db = pool_.Borrow();
     sqlite3_stmt* st = db->Prepare("DELETE FROM tokens WHERE expires_at<=?");
     sqlite3_bind_int64(st, 1, now);
@@ -166,6 +170,7 @@ class SqliteCloudStore final : public CloudStore {
 
   int64_t AddRecord(int64_t userId, const std::string& packageName, const std::string& data,
                     const std::string& now) override {
+    std::lock_guard write(writer_);
     auto db = pool_.Borrow();
     Transaction tx(*db);
     sqlite3_stmt* g = db->Prepare(
@@ -212,6 +217,8 @@ class SqliteCloudStore final : public CloudStore {
   }
 
  private:
+  // One writer at a time, queued here in order, rather than spinning in SQLite's busy wait.
+  std::mutex writer_;
   ConnectionPool<Db> pool_;
 };
 

@@ -153,10 +153,12 @@ class PostgresCloudStore final : public CloudStore {
 
   std::optional<RecordRow> LatestRecord(int64_t userId, const std::string& packageName) override {
     auto c = pool_.Borrow();
+    // The newest id straight from the (user, game, id) index, however many records there are.
     Result r = c->Run(
         "SELECT r.id, r.created_at, r.data, g.id, g.package_name, g.created_at, u.id, u.created_at "
         "FROM records r JOIN games g ON g.id=r.game_id JOIN users u ON u.id=r.user_id "
-        "WHERE r.user_id=$1 AND g.package_name=$2 ORDER BY r.id DESC LIMIT 1",
+        "WHERE r.id=(SELECT max(id) FROM records WHERE user_id=$1 AND "
+        "           game_id=(SELECT id FROM games WHERE package_name=$2))",
         {std::to_string(userId), packageName});
     if (PQntuples(r.get()) == 0) return std::nullopt;
     return RecordRow{Int(r, 0, 0), Text(r, 0, 1), Text(r, 0, 2), Int(r, 0, 3),

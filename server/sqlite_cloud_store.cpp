@@ -193,10 +193,12 @@ class SqliteCloudStore final : public CloudStore {
 
   std::optional<RecordRow> LatestRecord(int64_t userId, const std::string& packageName) override {
     auto db = pool_.Borrow();
+    // The newest id straight from the (user, game, id) index, however many records there are.
     sqlite3_stmt* st = db->Prepare(
         "SELECT r.id, r.created_at, r.data, g.id, g.package_name, g.created_at, u.id, u.created_at "
         "FROM records r JOIN games g ON g.id=r.game_id JOIN users u ON u.id=r.user_id "
-        "WHERE r.user_id=? AND g.package_name=? ORDER BY r.id DESC LIMIT 1");
+        "WHERE r.id=(SELECT max(id) FROM records WHERE user_id=? AND "
+        "           game_id=(SELECT id FROM games WHERE package_name=?))");
     sqlite3_bind_int64(st, 1, userId);
     BindText(st, 2, packageName);
     if (db->Step(st) != SQLITE_ROW) return std::nullopt;

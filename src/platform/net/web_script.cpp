@@ -51,6 +51,8 @@ std::string WebStep(const nlohmann::json& args, Scene&) {
   s.answers = std::move(answers);
   if (!s.on) {
     s.on = true;
+    // Only runs that script the network show it in their dump.
+    RegisterDumpSection("web", [](Scene&) { return nlohmann::json{{"sent", State().sent}}; });
     Web().SetFakeHandler([](const WebRequest& r) -> std::optional<WebResponse> {
       ScriptedWeb& st = State();
       bool bearer = false;
@@ -83,9 +85,6 @@ std::string ServiceStep(const nlohmann::json& args, Scene&) {
 const bool kRegistered = [] {
   ScriptDriver::RegisterStep("web", WebStep);
   ScriptDriver::RegisterStep("service", ServiceStep);
-  RegisterDumpSection("web", [](Scene&) {
-    return nlohmann::json{{"scripted", State().on}, {"sent", State().sent}};
-  });
   return true;
 }();
 

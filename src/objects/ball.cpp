@@ -1,0 +1,124 @@
+#include "objects/ball.h"
+
+#include <cmath>
+
+#include "objects/object_tags.h"
+#include "platform/graphics/renderers.h"
+#include "platform/physics/physics2d.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/registry.h"
+#include "presentation/sound_manager.h"
+
+namespace tellomi {
+
+TELLOMI_REGISTER_COMPONENT(BallController);
+TELLOMI_REGISTER_COMPONENT(ColorObjectController);
+TELLOMI_REGISTER_COMPONENT(Ground);
+
+// --- BallController --------------------------------------------------------------------------
+
+void BallController::Fields(FieldVisitor& v) {
+  v("acc", acc);
+  v("_rigid", _rigid);
+  v("oldVel", oldVel);
+  v("newVel", newVel);
+  v("f", f);
+  v("line", line);
+  v("burst", burst);
+}
+
+void BallController::Awake() {
+  if (!_rigid) _rigid = GetComponent<Rigidbody2D>();
+}
+
+void BallController::OnCollisionEnter2D(const Collision2D& collision) {
+  const GameObject* other = collision.gameObject;
+  if (!other) return;
+  SoundManager* sound = SoundManager::Instance();
+  if (other->CompareTag(tags::kSpike) && !burst) {
+    // Hidden, not destroyed: the level's copy is thrown away with the run.
+    burst = true;
+    Object().SetActive(false);
+    if (sound) sound->BallExplose();
+  }
+  const Vec2 vel = _rigid ? _rigid->velocity() : Vec2{};
+  if (!sound || std::sqrt(vel.x * vel.x + vel.y * vel.y) <= kQuietSpeed) return;
+  if (other->CompareTag(tags::kBall))
+    sound->BallVBall();
+  else if (other->CompareTag(tags::kBalloon))
+    sound->Balloon();
+  else
+    sound->BallCollisionSfx();
+}
+
+void BallController::Active() {
+  if (!line) return;
+  if (GetTransform().LocalEulerAngles().z == 1) {
+    line->SetPositionCount(2);
+    line->SetPosition(0, {-0.005f, -0.4f, 1});
+    line->SetPosition(1, {-0.005f, 3.44f, 1});
+  }
+  line->SetEnabled(true);
+}
+
+void BallController::Deactive() {
+  if (line) line->SetEnabled(false);
+}
+
+// --- ColorObjectController -------------------------------------------------------------------
+
+void ColorObjectController::Fields(FieldVisitor& v) {
+  v("listColor", listColor);
+  v("spriteRenderer", spriteRenderer);
+  v("color", color);
+  v("isCircle", isCircle);
+}
+
+void ColorObjectController::Awake() {
+  if (!spriteRenderer) spriteRenderer = GetComponent<SpriteRenderer>();
+  ChangeColor(color);
+}
+
+void ColorObjectController::ChangeColor(ObjectColor cl) {
+  const int i = static_cast<int>(cl);
+  if (i < 0 || i > static_cast<int>(ObjectColor::orange)) return;
+  color = cl;
+  if (spriteRenderer && i < static_cast<int>(listColor.size()))
+    spriteRenderer->color = listColor[static_cast<size_t>(i)];
+  if (cl != ObjectColor::brown && !isCircle) Object().SetTag(std::string(tags::kGround));
+}
+
+// --- Ground ----------------------------------------------------------------------------------
+
+void Ground::Fields(FieldVisitor& v) {
+  v("material", material);
+  v("materialColor", materialColor);
+  v("materialScale", materialScale);
+  v("materialOffset", materialOffset);
+  v("polygon", polygon);
+}
+
+const std::vector<Vec2>& Ground::GetPolygon() {
+  if (!polygon.empty()) return polygon;
+  if (const Collider2D* c = GetComponent<Collider2D>()) {
+    const ColliderOutline2D o = c->Outline();
+    for (Vec2 p : o.points) polygon.push_back(GetTransform().InverseTransformPoint(p));
+  }
+  return polygon;
+}
+
+void Ground::Initialize() {
+  if (auto* sprite = GetComponent<SpriteRenderer>()) {
+    sprite->color = materialColor;
+    return;
+  }
+  const std::vector<Vec2>& outline = GetPolygon();
+  if (outline.size() < 3) return;
+  auto* mesh = GetComponent<MeshRenderer2D>();
+  if (!mesh) mesh = Object().AddComponent<MeshRenderer2D>();
+  mesh->texture = material;
+  mesh->color = materialColor;
+  mesh->SetOutline(outline);
+}
+
+}  // namespace tellomi

@@ -509,6 +509,14 @@ void Controller::NextLevel() {
     return;
   }
 
+  // A build whose maps stop inside a chapter ends there the way a last chapter ends.
+  if (!chapterEnd && !gameController->HasLevel(GameMode::Normal, level + 1)) {
+    gameController->ClearLevel();
+    if (gameUI) gameUI->Hide();
+    ShowComingSoon(mode);
+    return;
+  }
+
   if (!chapterEnd) {
     if (gameUI) gameUI->Active();
     gameController->PrePareNextLevel(next);

@@ -1,6 +1,6 @@
 // The shipped level maps: each loads, carries the children and counts the level code relies on,
-// is reachable from the main scene, and (from the third Normal level on) cannot be won with
-// three stars by a straight rope from the house to the rescue point.
+// is reachable from the main scene, and (from the third level of each chapter on) cannot be
+// won with three stars by a straight rope from the house to the rescue point.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -316,7 +316,8 @@ json PlayStraightRope(int number, Vec3 end, int houseFigures) {
 
 TEST_F(LevelContentTest, FromTheThirdLevelOnAStraightRopeNeverEarnsThreeStars) {
   for (const LevelFile& f : LevelsOf(kModes[0])) {
-    if (f.number < 3) continue;
+    // The first two levels of each chapter show its new idea and may be played straight.
+    if ((f.number - 1) % LevelRules::kLevelsPerChapter < 2) continue;
     SCOPED_TRACE(f.asset);
     Vec3 end;
     int house = 0;

@@ -1,0 +1,82 @@
+// Glassware: a fall on the ground breaks it, a stick's knock breaks it only above the energy of
+// the part it strikes, the pieces fly on the way the glass moved, and the hint shows once.
+#include <string>
+
+#include "objects/glass.h"
+#include "objects_fixture.h"
+#include "progress/pref_keys.h"
+#include "progress/pref_values.h"
+
+namespace tellomi::test {
+namespace {
+
+std::string Glassware(float gravityScale) {
+  std::string pieces, pieceLinks;
+  for (int i = 0; i < 3; ++i) {
+    pieceLinks += std::string(i ? ", " : "") + "\"Piece" + std::to_string(i) + "\"";
+    pieces += R"(, {"name": "Piece)" + std::to_string(i) + R"(", "active": false, "position": [0, 2],
+        "components": [{"type": "Rigidbody2D", "gravityScale": 0},
+                       {"type": "CircleCollider2D", "radius": 0.05, "isTrigger": true}]})";
+  }
+  return R"({"name": "Glass", "position": [0, 2], "components": [
+      {"type": "Rigidbody2D", "gravityScale": )" + std::to_string(gravityScale) + R"(},
+      {"type": "GlassController", "glass": "Glass/Picture", "force": 1, "isGlass": true,
+       "tut": "Hint", "listPiece": [)" + pieceLinks + R"(]}],
+    "children": [
+      {"name": "Body", "components": [{"type": "BoxCollider2D", "size": [0.4, 0.6]},
+                                      {"type": "BodyController"}]},
+      {"name": "Foot", "components": [{"type": "BoxCollider2D", "size": [0.4, 0.1],
+                                       "offset": [0, -0.35]}, {"type": "FootGlassController"}]},
+      {"name": "Picture", "children": [{"name": "Full"}, {"name": "Shine"}]}]},
+    {"name": "Hint", "active": false})" + pieces;
+}
+
+TEST_F(ObjectsTest, GlassLandingOnTheGroundBreaksAndItsPiecesFlyOnDown) {
+  Load(Glassware(1) + R"(, {"name": "Floor", "tag": "Ground", "position": [0, 0],
+      "components": [{"type": "BoxCollider2D", "size": [4, 0.2]}]})");
+  Frames(1);
+  EXPECT_TRUE(Obj("Hint").ActiveSelf()) << "the first glass shows its hint";
+  EXPECT_EQ(1, ReadInt(KeyOf(PrefId::GlassTut)));
+  Seconds(1);
+  auto& g = Get<GlassController>("Glass");
+  ASSERT_TRUE(g.isBreak);
+  EXPECT_FALSE(Obj("Hint").ActiveSelf());
+  EXPECT_FALSE(Obj("Glass/Picture/Full").ActiveSelf());
+  EXPECT_EQ(RigidbodyType2D::Kinematic, Get<Rigidbody2D>("Glass").bodyType);
+  EXPECT_TRUE(Obj("Piece0").ActiveSelf());
+  EXPECT_LT(Vel("Piece0").y, -0.5f) << "the pieces fly on the way the glass fell";
+}
+
+TEST_F(ObjectsTest, AStickBreaksGlassOnlyAboveThePartsThreshold) {
+  struct Case {
+    const char* part;
+    float y;       // height of the stick's path against the glass at y = 2
+    float speed;   // stick of mass 1: energy = speed^2 / 2
+    bool breaks;
+  };
+  const Case cases[] = {
+      {"foot, energy 2: a clink", 1.64f, 2.0f, false},
+      {"foot, energy 4.5", 1.64f, 3.0f, true},
+      {"body, energy 0.7", 2.0f, 1.2f, false},
+      {"body, energy 2", 2.0f, 2.0f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    Scene fresh;
+    fresh.AddDefaultSystems();
+    std::istringstream in(R"({"format": "tellomi-scene", "version": 1, "objects": [)" +
+                          Glassware(0) + R"(, {"name": "Stick", "tag": "Stick", "position": [-1, )" +
+                          std::to_string(c.y) + R"(], "components": [
+        {"type": "Rigidbody2D", "gravityScale": 0, "mass": 1},
+        {"type": "BoxCollider2D", "size": [0.6, 0.04]}, {"type": "StickController"}]}]})");
+    LoadSceneFromStream(fresh, in, "glass.json");
+    fresh.RunFrame(1.0 / 60);
+    GameObject* stick = fresh.RootObjects().back();
+    stick->GetComponent<Rigidbody2D>()->SetVelocity({c.speed, 0});
+    for (int i = 0; i < 60; ++i) fresh.RunFrame(1.0 / 60);
+    EXPECT_EQ(c.breaks, fresh.RootObjects().front()->GetComponent<GlassController>()->isBreak);
+  }
+}
+
+}  // namespace
+}  // namespace tellomi::test

@@ -356,17 +356,18 @@ TEST_F(FlowTest, AChallengeModePlayedThroughOffersComingSoonInsteadOfALevel) {
   EXPECT_EQ(App().countGame, starts);
 }
 
-TEST_F(FlowTest, AMissingNextMapFallsBackToAMenu) {
+TEST_F(FlowTest, AMissingNextMapInsideAChapterEndsInTheComingSoonNotice) {
   Load(3);
   PlayFromHome(3);
   Finish(3);
   App().winGamePanel->OnNextLevelButton();
   Frames(1);
-  EXPECT_EQ(App().current, screen::home);
-  EXPECT_TRUE(Shown(App().homeController));
+  EXPECT_EQ(App().current, screen::endchapter);
+  EXPECT_TRUE(Shown(App().notiComingSoon)) << "not a level that cannot start";
   EXPECT_FALSE(Shown(App().gameUI));
-  ASSERT_FALSE(problems_.empty());
-  EXPECT_NE(problems_.back().find("PrePareNextLevel"), std::string::npos) << problems_.back();
+  EXPECT_FALSE(Level().isInGame);
+  for (const std::string& p : problems_)
+    EXPECT_EQ(p.find("PrePareNextLevel"), std::string::npos) << p;
 }
 
 TEST_F(FlowTest, PremiumChapterOpensWhenTheAppRegainsFocus) {

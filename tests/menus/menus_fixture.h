@@ -87,6 +87,9 @@ class MenusTest : public ::testing::Test {
     GameObject* holder = scene_->FindPath(holderPath);
     for (int n = static_cast<int>(holder->ChildCount()) + 1; n <= count; ++n)
       CloneObject(holder->Child(0), holder, std::to_string(n));
+    // A build that ships fewer maps than the scene holds.
+    for (auto n = static_cast<size_t>(count); n < holder->ChildCount(); ++n)
+      scene_->Destroy(holder->Child(n));
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) scene_->RunFrame(kFrame);

@@ -92,6 +92,11 @@ class WindowPresenter final : public Presenter {
       pendingShot_.clear();
     }
     renderer_->EndFrame();
+    if (!presented_) {
+      presented_ = true;
+      // bench/startup_memory.py times the start from this line.
+      LogInfo("first frame presented");
+    }
   }
 
   bool SaveScreenshot(Scene& scene, const std::string& path) override {
@@ -117,6 +122,7 @@ class WindowPresenter final : public Presenter {
   std::vector<InputEvent> events_;
   std::string pendingShot_;
   bool drawn_ = false;
+  bool presented_ = false;
 };
 
 std::unique_ptr<Presenter> MakePresenter(const AppOptions& options) {

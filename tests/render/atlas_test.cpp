@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -268,6 +269,8 @@ TEST_P(Atlas, DestroyedTextureStillDrawsThisFrameAndItsPlaceWaits) {
 
 // A counter and a timer whose labels change all the time, for a long session.
 TEST_P(Atlas, LabelsMadeAndDroppedAllSessionStayOnOnePage) {
+  const int side = renderer_->AtlasPageSide();
+  ASSERT_GT(side, 0);
   std::mt19937 rng(11);
   std::vector<TextureHandle> live;
   for (int frame = 0; frame < 1500; ++frame) {
@@ -278,7 +281,9 @@ TEST_P(Atlas, LabelsMadeAndDroppedAllSessionStayOnOnePage) {
         renderer_->DestroyTexture(live[i]);
         live.erase(live.begin() + static_cast<long>(i));
       }
-      int w = 12 + static_cast<int>(rng() % 400), h = 30 + static_cast<int>(rng() % 40);
+      // Sized for a page of 2048, scaled to the page in use.
+      int w = std::max(1, (12 + static_cast<int>(rng() % 400)) * side / 2048);
+      int h = std::max(1, (30 + static_cast<int>(rng() % 40)) * side / 2048);
       live.push_back(renderer_->CreateTexture(Solid(w, h, Color::White())));
       ASSERT_TRUE(live.back());
     }
@@ -299,11 +304,15 @@ INSTANTIATE_TEST_SUITE_P(Backends, Atlas, ::testing::Values(Backend::Headless, B
 
 // Past the last page, small textures stand alone; emptied pages go back.
 TEST_F(HeadlessRender, FullAtlasFallsBackToTexturesOfTheirOwn) {
+  const int side = renderer_->AtlasPageSide();
+  ASSERT_GT(side, 0);
   std::vector<TextureHandle> all;
   auto make = [&](int n) {
     for (int i = 0; i < n; ++i) {
       int k = static_cast<int>(all.size());
-      all.push_back(renderer_->CreateTexture(Solid(1024, 256, Color(k / 40.0f, 0, 1, 1))));
+      // Half a page wide, an eighth tall: four to a page.
+      all.push_back(renderer_->CreateTexture(
+          Solid(side / 2, side / 8, Color(k / 40.0f, 0, 1, 1))));
       ASSERT_TRUE(all.back()) << k;
     }
   };

@@ -35,8 +35,9 @@ struct TextureEntry {
 };
 
 // Small pictures share big textures, so interface draws that alternate between sprites and
-// labels still go out as one call.
-constexpr int kAtlasPageSide = 2048;
+// labels still go out as one call. A page of 1024 holds the home screen's pictures and labels;
+// each one costs 4 MB of texture memory.
+constexpr int kAtlasPageSide = 1024;
 // Pages smaller than this (tiny texture limits) are not worth it.
 constexpr int kAtlasMinPageSide = 1024;
 constexpr int kAtlasMaxPages = 4;
@@ -252,9 +253,14 @@ AtlasPage* Renderer::Impl::NewPage(TextureFilter filter, int& index) {
       return nullptr;
     }
     // Texture memory starts undefined; nothing outside the regions should be sampled, but if
-    // anything is, let it be transparent.
-    std::vector<uint8_t> clear(static_cast<size_t>(pageSide) * pageSide * 4, 0);
-    SDL_UpdateTexture(page->texture, nullptr, clear.data(), pageSide * 4);
+    // anything is, let it be transparent. Cleared a band at a time: a whole page of zeros would
+    // add its 16 MB to the peak memory for a moment.
+    constexpr int kClearRows = 64;
+    std::vector<uint8_t> clear(static_cast<size_t>(pageSide) * kClearRows * 4, 0);
+    for (int y = 0; y < pageSide; y += kClearRows) {
+      const SDL_Rect band{0, y, pageSide, std::min(kClearRows, pageSide - y)};
+      SDL_UpdateTexture(page->texture, &band, clear.data(), pageSide * 4);
+    }
     SDL_SetTextureBlendMode(page->texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(page->texture, filter == TextureFilter::Linear ? SDL_ScaleModeLinear
                                                                            : SDL_ScaleModeNearest);
@@ -666,6 +672,10 @@ PixelSize Renderer::TextureSize(TextureHandle texture) const {
 int Renderer::TextureCount() const {
   return static_cast<int>(std::count_if(impl_->textures.begin(), impl_->textures.end(),
                                         [](const auto& kv) { return !kv.second.doomed; }));
+}
+
+int Renderer::AtlasPageSide() const {
+  return impl_->pageSide;
 }
 
 int Renderer::AtlasPageCount() const {

@@ -65,6 +65,8 @@ class Renderer {
   int TextureCount() const;
   // Atlas pages now allocated, for diagnostics.
   int AtlasPageCount() const;
+  // Side of an atlas page in pixels; 0 when small textures stand alone.
+  int AtlasPageSide() const;
 
   // Flushes, then draws into `target` (null handle: the screen). A target is cleared when
   // `clear` is given.

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "render/render_fixture.h"
 
 namespace tellomi {
@@ -164,6 +167,29 @@ TEST_F(TextCacheTest, LeastRecentlyUsedGoesFirst) {
   EXPECT_EQ(renderer_->TextureCount(), 2);
   EXPECT_EQ(cache.Get("a", style).texture, a.texture);
   EXPECT_EQ(cache.RasterCount(), 3);
+}
+
+TEST_F(TextCacheTest, ManyChangingLabelsStayUnderTheByteBudget) {
+  TextStyle style;
+  const TextTexture one = TextCache(*renderer_, raster_).Get("Score 00", style);
+  const size_t perLabel = size_t(one.width) * size_t(one.height) * 4;
+  ASSERT_GT(perLabel, 0u);
+  // Room for three labels by bytes, far more by count: the bytes decide.
+  TextCache cache(*renderer_, raster_, 256, perLabel * 3 + perLabel / 2);
+  std::vector<TextTexture> made;
+  for (int i = 10; i < 30; ++i) made.push_back(cache.Get("Score " + std::to_string(i), style));
+  EXPECT_EQ(cache.Count(), 3u);
+  EXPECT_LE(cache.CachedBytes(), perLabel * 3 + perLabel / 2);
+  EXPECT_TRUE(renderer_->IsValid(made.back().texture));
+  EXPECT_FALSE(renderer_->IsValid(made.front().texture));
+  EXPECT_EQ(renderer_->TextureCount(), 3);
+  // One label over the whole budget is still drawn, alone.
+  TextCache tiny(*renderer_, raster_, 256, 1);
+  EXPECT_TRUE(tiny.Get("Score 99", style).texture);
+  EXPECT_TRUE(tiny.Get("Score 98", style).texture);
+  EXPECT_EQ(tiny.Count(), 1u);
+  tiny.Clear();
+  EXPECT_EQ(tiny.CachedBytes(), 0u);
 }
 
 TEST_F(TextCacheTest, DrawPlacesByAlignmentAndShowsOnScreen) {

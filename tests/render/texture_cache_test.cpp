@@ -153,6 +153,35 @@ TEST_F(TextureCacheTest, ClearReleasesTextures) {
   EXPECT_FALSE(cache_->Get("badge.svg", {64, 32}).placeholder);
 }
 
+TEST_F(TextureCacheTest, PicturesPastTheByteBudgetDropTheLeastRecentlyUsed) {
+  // badge.svg at 64, 128, 192 and 256 wide: 8, 32, 72 and 128 KiB. Room for all but the
+  // smallest.
+  constexpr size_t kBudget = 240000;
+  TextureCache cache(*renderer_, RenderDataDir(), kBudget);
+  const SpriteTexture a = cache.Get("badge.svg", {128, 64});
+  const SpriteTexture b = cache.Get("badge.svg", {100, 64});  // 128-wide bucket: a again
+  EXPECT_EQ(a.texture, b.texture);
+  const SpriteTexture c = cache.Get("badge.svg", {64, 32});
+  const SpriteTexture d = cache.Get("badge.svg", {192, 96});
+  EXPECT_EQ(cache.CachedCount(), 3);
+  // Touch a; the next new size pushes out c, the least recently used.
+  cache.Get("badge.svg", {128, 64});
+  const int loads = cache.LoadCount();
+  cache.Get("badge.svg", {256, 128});
+  EXPECT_LE(cache.CachedBytes(), kBudget);
+  EXPECT_EQ(cache.CachedCount(), 3);
+  EXPECT_TRUE(renderer_->IsValid(a.texture));
+  EXPECT_FALSE(renderer_->IsValid(c.texture));
+  EXPECT_EQ(cache.Get("badge.svg", {128, 64}).texture, a.texture);
+  EXPECT_EQ(cache.LoadCount(), loads + 1);
+  EXPECT_TRUE(renderer_->IsValid(d.texture));
+  // A picture bigger than the whole budget is still drawn.
+  TextureCache tiny(*renderer_, RenderDataDir(), 16);
+  EXPECT_FALSE(tiny.Get("badge.svg", {128, 64}).placeholder);
+  EXPECT_FALSE(tiny.Get("badge.svg", {256, 128}).placeholder);
+  EXPECT_EQ(tiny.CachedCount(), 1);
+}
+
 TEST(TextureCacheRoot, RelativePathsJoinTheRoot) {
   WindowOptions opt;
   opt.headless = true;

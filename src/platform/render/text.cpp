@@ -293,8 +293,12 @@ RenderedText TextRasterizer::Rasterize(std::string_view text, const TextStyle& s
 
 // ---------------------------------------------------------------------------------------------
 
-TextCache::TextCache(Renderer& renderer, TextRasterizer& rasterizer, size_t capacity)
-    : renderer_(renderer), rasterizer_(rasterizer), capacity_(std::max<size_t>(1, capacity)) {}
+TextCache::TextCache(Renderer& renderer, TextRasterizer& rasterizer, size_t capacity,
+                     size_t byteBudget)
+    : renderer_(renderer),
+      rasterizer_(rasterizer),
+      capacity_(std::max<size_t>(1, capacity)),
+      byteBudget_(byteBudget) {}
 
 TextCache::~TextCache() {
   Clear();
@@ -306,6 +310,7 @@ void TextCache::Clear() {
   }
   lru_.clear();
   index_.clear();
+  bytes_ = 0;
 }
 
 TextTexture TextCache::Get(std::string_view text, const TextStyle& style, Vec2 fitBox) {
@@ -337,10 +342,14 @@ TextTexture TextCache::Get(std::string_view text, const TextStyle& style, Vec2 f
       value.height = r.image.height;
     }
   }
+  auto bytesOf = [](const TextTexture& t) { return size_t(t.width) * size_t(t.height) * 4; };
   lru_.push_front({std::move(key), value});
   index_[lru_.front().key] = lru_.begin();
-  while (lru_.size() > capacity_) {
+  bytes_ += bytesOf(value);
+  // The newest label stays even when it alone is over the budget.
+  while (lru_.size() > 1 && (lru_.size() > capacity_ || bytes_ > byteBudget_)) {
     Entry& old = lru_.back();
+    bytes_ -= bytesOf(old.value);
     if (old.value.texture) renderer_.DestroyTexture(old.value.texture);
     index_.erase(old.key);
     lru_.pop_back();

@@ -85,7 +85,10 @@ struct TextTexture {
 // Destroy before the Renderer.
 class TextCache {
  public:
-  TextCache(Renderer& renderer, TextRasterizer& rasterizer, size_t capacity = 256);
+  // Long lists of changing labels (scores, timers) stay under both limits.
+  static constexpr size_t kDefaultByteBudget = size_t{16} << 20;
+  TextCache(Renderer& renderer, TextRasterizer& rasterizer, size_t capacity = 256,
+            size_t byteBudget = kDefaultByteBudget);
   ~TextCache();
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
@@ -100,6 +103,8 @@ class TextCache {
   void Clear();
   size_t Count() const { return lru_.size(); }
   size_t Capacity() const { return capacity_; }
+  // Pixels of the cached labels, 4 bytes each.
+  size_t CachedBytes() const { return bytes_; }
   // How many times text was rasterised; stays flat while nothing changes.
   int RasterCount() const { return rasterCount_; }
 
@@ -111,6 +116,8 @@ class TextCache {
   Renderer& renderer_;
   TextRasterizer& rasterizer_;
   size_t capacity_;
+  size_t byteBudget_;
+  size_t bytes_ = 0;
   std::list<Entry> lru_;  // front: most recent
   std::unordered_map<std::string, std::list<Entry>::iterator> index_;
   int rasterCount_ = 0;

@@ -10,18 +10,21 @@
 
 namespace tellomi {
 
-TextureCache::TextureCache(Renderer& renderer, std::string assetsRoot)
-    : renderer_(renderer), root_(assetsRoot.empty() ? AssetsRoot() : std::move(assetsRoot)) {}
+TextureCache::TextureCache(Renderer& renderer, std::string assetsRoot, size_t byteBudget)
+    : renderer_(renderer),
+      root_(assetsRoot.empty() ? AssetsRoot() : std::move(assetsRoot)),
+      byteBudget_(byteBudget) {}
 
 TextureCache::~TextureCache() {
   Clear();
 }
 
 void TextureCache::Clear() {
-  for (auto& [key, tex] : entries_) {
-    if (!tex.placeholder) renderer_.DestroyTexture(tex.texture);
+  for (auto& [key, slot] : entries_) {
+    if (!slot.tex.placeholder) renderer_.DestroyTexture(slot.tex.texture);
   }
   entries_.clear();
+  bytes_ = 0;
   intrinsic_.clear();
   errors_.clear();
   if (placeholder_.texture) renderer_.DestroyTexture(placeholder_.texture);
@@ -55,8 +58,35 @@ SpriteTexture TextureCache::Placeholder() {
 SpriteTexture TextureCache::Fail(const Key& key, std::string_view why) {
   if (reported_.insert(key.path).second) LogWarn("Picture {} unusable: {}", key.path, why);
   SpriteTexture p = Placeholder();
-  entries_[key] = p;
+  entries_[key] = Slot{p, ++tick_};
   return p;
+}
+
+SpriteTexture TextureCache::Hit(Slot& slot) {
+  slot.used = ++tick_;
+  return slot.tex;
+}
+
+SpriteTexture TextureCache::Keep(const Key& key, SpriteTexture t) {
+  auto bytesOf = [](const SpriteTexture& x) {
+    return x.placeholder ? size_t{0} : size_t(x.width) * size_t(x.height) * 4;
+  };
+  entries_[key] = Slot{t, ++tick_};
+  bytes_ += bytesOf(t);
+  while (bytes_ > byteBudget_) {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->second.tex.placeholder ||
+          (it->first.path == key.path && it->first.bucket == key.bucket))
+        continue;
+      if (oldest == entries_.end() || it->second.used < oldest->second.used) oldest = it;
+    }
+    if (oldest == entries_.end()) break;  // only this picture left: keep it over the budget
+    bytes_ -= bytesOf(oldest->second.tex);
+    renderer_.DestroyTexture(oldest->second.tex.texture);
+    entries_.erase(oldest);
+  }
+  return t;
 }
 
 Vec2 TextureCache::IntrinsicSize(std::string_view path) {
@@ -87,7 +117,7 @@ float TextureCache::Aspect(std::string_view path) {
 SpriteTexture TextureCache::Get(std::string_view path) {
   if (IsSvg(path)) return Get(path, IntrinsicSize(path));
   Key key{std::string(path), 0};
-  if (auto it = entries_.find(key); it != entries_.end()) return it->second;
+  if (auto it = entries_.find(key); it != entries_.end()) return Hit(it->second);
   ++loads_;
   Image img = LoadImageFile(FullPath(path));
   if (img.Empty()) return Fail(key, "cannot be decoded");
@@ -96,8 +126,7 @@ SpriteTexture TextureCache::Get(std::string_view path) {
   if (!t.texture) return Fail(key, "no texture");
   t.width = img.width;
   t.height = img.height;
-  entries_[key] = t;
-  return t;
+  return Keep(key, t);
 }
 
 SpriteTexture TextureCache::Get(std::string_view path, Vec2 drawSize) {
@@ -105,7 +134,7 @@ SpriteTexture TextureCache::Get(std::string_view path, Vec2 drawSize) {
   Vec2 own = IntrinsicSize(path);
   if (own.x <= 0 || own.y <= 0) {
     Key key{std::string(path), 0};
-    if (auto it = entries_.find(key); it != entries_.end()) return it->second;
+    if (auto it = entries_.find(key); it != entries_.end()) return Hit(it->second);
     auto why = errors_.find(key.path);
     return Fail(key, why != errors_.end() && !why->second.empty() ? why->second : "unreadable");
   }
@@ -115,7 +144,7 @@ SpriteTexture TextureCache::Get(std::string_view path, Vec2 drawSize) {
   float longSide = std::max(own.x, own.y) * scale;
   int bucket = SvgSizeBucket(longSide);
   Key key{std::string(path), bucket};
-  if (auto it = entries_.find(key); it != entries_.end()) return it->second;
+  if (auto it = entries_.find(key); it != entries_.end()) return Hit(it->second);
   float k = bucket / std::max(own.x, own.y);
   int w = std::max(1, static_cast<int>(std::lround(own.x * k)));
   int h = std::max(1, static_cast<int>(std::lround(own.y * k)));
@@ -128,8 +157,7 @@ SpriteTexture TextureCache::Get(std::string_view path, Vec2 drawSize) {
   if (!t.texture) return Fail(key, "no texture");
   t.width = w;
   t.height = h;
-  entries_[key] = t;
-  return t;
+  return Keep(key, t);
 }
 
 }  // namespace tellomi

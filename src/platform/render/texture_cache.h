@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -20,11 +22,16 @@ struct SpriteTexture {
 // Pictures from the assets folder as textures. SVGs are rasterised at the size they are drawn,
 // rounded up to a size bucket and cached per (path, bucket); PNG and other bitmaps load once at
 // their own size. A missing or broken file gives the placeholder and one log line; it is not
-// retried. Destroy before the Renderer.
+// retried. The textures' pixels stay under a byte budget: past it the least recently used go
+// first (they are made again when next drawn). Destroy before the Renderer.
 class TextureCache {
  public:
+  // About six full screens of pictures at 1080x1920.
+  static constexpr size_t kDefaultByteBudget = size_t{48} << 20;
+
   // Empty root: AssetsRoot().
-  explicit TextureCache(Renderer& renderer, std::string assetsRoot = {});
+  explicit TextureCache(Renderer& renderer, std::string assetsRoot = {},
+                        size_t byteBudget = kDefaultByteBudget);
   ~TextureCache();
   TextureCache(const TextureCache&) = delete;
   TextureCache& operator=(const TextureCache&) = delete;
@@ -47,6 +54,8 @@ class TextureCache {
   const std::string& Root() const { return root_; }
   std::string FullPath(std::string_view path) const;
   int CachedCount() const { return static_cast<int>(entries_.size()); }
+  // Pixels held by the cached textures, 4 bytes each (the placeholder not counted).
+  size_t CachedBytes() const { return bytes_; }
   // How many times a file was rasterised or decoded; tells whether caching works.
   int LoadCount() const { return loads_; }
 
@@ -59,12 +68,23 @@ class TextureCache {
     }
   };
 
+  struct Slot {
+    SpriteTexture tex;
+    uint64_t used = 0;  // tick_ when last handed out
+  };
+
   SpriteTexture Fail(const Key& key, std::string_view why);
+  SpriteTexture Hit(Slot& slot);
+  // Keeps `t` and drops the least recently used others while over the budget.
+  SpriteTexture Keep(const Key& key, SpriteTexture t);
   bool IsSvg(std::string_view path) const;
 
   Renderer& renderer_;
   std::string root_;
-  std::map<Key, SpriteTexture> entries_;
+  std::map<Key, Slot> entries_;
+  size_t byteBudget_;
+  size_t bytes_ = 0;
+  uint64_t tick_ = 0;
   std::unordered_map<std::string, Vec2> intrinsic_;
   std::unordered_map<std::string, std::string> errors_;  // why an SVG had no size
   std::set<std::string> reported_;

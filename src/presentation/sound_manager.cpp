@@ -151,10 +151,12 @@ void SoundManager::Start() {
   sfxPitch = static_cast<float>(Prefs().GetSfx());
   soundPitch = static_cast<float>(Prefs().GetSound());
   UpdatePitch();
-  BG();
+  // Start runs before the first frame is drawn; the track starts in the next frame's Update.
+  musicIn_ = 2;
 }
 
 void SoundManager::Update() {
+  if (musicIn_ > 0 && --musicIn_ == 0) BG();
   // The players time their sounds by real time: a paused game halts the music by pitch.
   audio_->SetTime(GetScene().GetClock().RealTime());
 }
@@ -192,6 +194,7 @@ void SoundManager::UpdatePitch() {
 void SoundManager::BG() {
   // One chain of tracks only: a second start (after the offline pop-up) would otherwise cut the
   // tracks short.
+  musicIn_ = -1;
   CancelInvoke("BG");
   if (bg.empty()) {
     ClipFor("BG", std::string());
@@ -205,6 +208,7 @@ void SoundManager::BG() {
 }
 
 void SoundManager::Ads() {
+  musicIn_ = -1;
   CancelInvoke("BG");
   sound_->SetClip(ClipFor("Ads", dance));
   sound_->Play();

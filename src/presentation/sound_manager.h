@@ -137,6 +137,9 @@ class SoundManager final : public Component, public SingleInstance<SoundManager>
   std::unique_ptr<AudioPlayer> sound_;
   std::unique_ptr<AudioPlayer> sfx_;
   std::set<std::string, std::less<>> reported_;
+  // Updates left before the first track starts: the first frame goes out without waiting for
+  // its decoder.
+  int musicIn_ = -1;
 };
 
 }  // namespace tellomi

@@ -29,6 +29,7 @@ class SoundTest : public FlowTest {
 
 TEST_F(SoundTest, AFreshInstallStartsWithMusicAndEffectsOn) {
   Load();
+  Frames(2);  // the first track starts once the first frame is out
   EXPECT_FLOAT_EQ(Sound().sound().Volume(), 1);
   EXPECT_FLOAT_EQ(Sound().sfx().Volume(), 1);
   EXPECT_FLOAT_EQ(Sound().soundPitch, 1);
@@ -163,6 +164,7 @@ TEST_F(SoundTest, PausingHaltsTheTrackWhereItIs) {
 
 TEST_F(SoundTest, TracksFollowEachOther) {
   Load();
+  Frames(2);
   const double length = Sound().sound().Clip().Length();
   ASSERT_GT(length, 0);
   Run(length + 0.5);

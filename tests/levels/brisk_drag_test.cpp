@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "flow/game_setup.h"
 #include "platform/app/app.h"
 #include "platform/core/assets.h"
@@ -117,9 +119,10 @@ void ForEachObject(const json& o, const Fn& fn) {
 }
 
 Played Play(json script, const std::string& name) {
-  const std::string dir = ::testing::TempDir();
-  const std::string path = dir + "brisk_" + name + ".json";
-  const std::string dumpFile = dir + "brisk_" + name + ".dump.json";
+  // Other checkouts run these tests on the same machine at the same time.
+  const std::string dir = ::testing::TempDir() + "brisk_" + std::to_string(getpid()) + "_";
+  const std::string path = dir + name + ".json";
+  const std::string dumpFile = dir + name + ".dump.json";
   script["steps"] = WithDumpAfterConnecting(script["steps"], dumpFile);
   if (script["steps"].is_null()) return {};
   {

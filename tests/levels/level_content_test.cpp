@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "figures/human.h"
 #include "flow/game_setup.h"
 #include "level/level_data.h"
@@ -273,9 +275,10 @@ TEST_F(LevelContentTest, EveryMapCarriesTheChildrenAndCountsTheLevelCodeReadsFro
 // game's dump section. "isWon" there is set by the level's one report, won or lost; "stars" is
 // set by a win only.
 json PlayStraightRope(int number, Vec3 end, int houseFigures) {
-  const std::string dir = ::testing::TempDir();
-  const std::string script = dir + "straight_" + std::to_string(number) + ".json";
-  const std::string dumpFile = dir + "straight_" + std::to_string(number) + ".dump.json";
+  // Other checkouts run this test on the same machine at the same time.
+  const std::string dir = ::testing::TempDir() + "straight_" + std::to_string(getpid()) + "_";
+  const std::string script = dir + std::to_string(number) + ".json";
+  const std::string dumpFile = dir + std::to_string(number) + ".dump.json";
   const json pt = {end.x, end.y};
   json steps = json::array({
       {{"wait", 1.5}},

@@ -114,6 +114,20 @@ std::unique_ptr<b2World> BuildRaw(bool neverSleep) {
   return world;
 }
 
+int Awake(b2World& w) {
+  int n = 0;
+  for (b2Body* b = w.GetBodyList(); b; b = b->GetNext())
+    n += b->GetType() == b2_dynamicBody && b->IsAwake() ? 1 : 0;
+  return n;
+}
+
+int Awake(Scene& scene) {
+  int n = 0;
+  for (GameObject* o : scene.RootObjects())
+    if (auto* rb = o->GetComponent<Rigidbody2D>()) n += rb->IsAwake() ? 1 : 0;
+  return n;
+}
+
 int Touching(b2World& w) {
   int n = 0;
   for (b2Contact* c = w.GetContactList(); c; c = c->GetNext()) n += c->IsTouching() ? 1 : 0;
@@ -157,6 +171,8 @@ void BM_FrameOverRawStep(benchmark::State& state) {
   state.counters["raw_step_us"] = rawUs;
   state.counters["ratio"] = rawUs > 0 ? sceneUs / rawUs : 0;
   state.counters["touching"] = Touching(*world);
+  state.counters["awake"] = Awake(*scene);
+  state.counters["raw_awake"] = Awake(*world);
 }
 BENCHMARK(BM_FrameOverRawStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

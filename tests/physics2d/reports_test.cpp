@@ -187,3 +187,40 @@ TEST_F(ReportsTest, HandlerSwitchingTheOtherOffEndsThePairAtOnce) {
 
 }  // namespace
 }  // namespace tellomi::test
+
+namespace tellomi::test {
+namespace {
+
+class StayCounter : public Component {
+ public:
+  int stays = 0;
+  void OnCollisionStay2D(const Collision2D&) override { ++stays; }
+};
+
+// A resting body's stays are passed by for components without the hook, never for one that
+// has it: the sleeper's own counter hears every step, and one added to a silent sleeper while
+// all sleeps hears from the next step on.
+TEST_F(ReportsTest, SleepingPairsStillReachStayHandlers) {
+  Ground();
+  auto restingBox = [this](const std::string& name, float x) {
+    GameObject* box = Make(name, {x, 0.26f});
+    Body(box);
+    Box(box, {0.5f, 0.5f});
+    return box;
+  };
+  GameObject* heard = restingBox("Heard", -1);
+  GameObject* silent = restingBox("Silent", 1);
+  auto* own = heard->AddComponent<StayCounter>();
+  Step(200);
+  ASSERT_FALSE(silent->GetComponent<Rigidbody2D>()->IsAwake());
+  const int before = own->stays;
+  Step(10);
+  EXPECT_EQ(own->stays, before + 10);
+  auto* late = silent->AddComponent<StayCounter>();
+  Step(10);
+  EXPECT_EQ(late->stays, 10);
+  EXPECT_EQ(own->stays, before + 20);
+}
+
+}  // namespace
+}  // namespace tellomi::test

@@ -36,6 +36,8 @@ Touch* PhysicsSystem::Impl::FindTouch(uint64_t lo, uint64_t hi) {
 void PhysicsSystem::Impl::QueueExits(const ColliderEntry& e) {
   std::erase_if(touching, [&](const Touch& t) {
     if (t.lo != e.tag && t.hi != e.tag) return false;
+    touchingEdited = true;
+    heardValid = false;
     if (t.announced) {
       const ColliderEntry* lo = Find(t.lo);
       const ColliderEntry* hi = Find(t.hi);
@@ -94,7 +96,9 @@ void PhysicsSystem::Impl::CollectEvents() {
     t.points = r.points;
     now.push_back(t);
   }
-  std::sort(now.begin(), now.end(), TouchLess);
+  // Usually already in order: collider handles and tags mostly rise together.
+  if (!std::is_sorted(now.begin(), now.end(), TouchLess))
+    std::sort(now.begin(), now.end(), TouchLess);
   // A rebuilt collider may still show up under its old handle next to the new one.
   now.erase(std::unique(now.begin(), now.end(),
                         [](const Touch& a, const Touch& b) { return a.key == b.key; }),
@@ -115,9 +119,44 @@ void PhysicsSystem::Impl::CollectEvents() {
     }
   }
   touching.swap(now);
+  touchingEdited = false;
+  heardValid = false;
   // Leaving first, so moving from one zone to the next reads naturally.
-  std::stable_partition(events.begin(), events.end(),
-                        [](const Event& e) { return e.phase == Phase::Exit; });
+  auto exiting = [](const Event& e) { return e.phase == Phase::Exit; };
+  if (!std::is_partitioned(events.begin(), events.end(), exiting))
+    std::stable_partition(events.begin(), events.end(), exiting);
+}
+
+// The world repeated its reports, so every pair stays as it was: only the pairs someone may
+// hear go out.
+void PhysicsSystem::Impl::RepeatStays() {
+  if (!heardValid || heardComponents != Component::CreatedCount()) {
+    heard.clear();
+    for (size_t i = 0; i < touching.size(); ++i) {
+      const ColliderEntry* a = Find(touching[i].lo);
+      const ColliderEntry* b = Find(touching[i].hi);
+      if (a && b &&
+          (MayHearStays(SideOf(*a), touching[i].trigger) ||
+           MayHearStays(SideOf(*b), touching[i].trigger)))
+        heard.push_back(i);
+    }
+    heardValid = true;
+    heardComponents = Component::CreatedCount();
+  }
+  events.clear();
+  for (size_t i : heard) events.push_back({Phase::Stay, touching[i]});
+}
+
+// False once every component on the side's objects is known to pass the stay hook by.
+bool PhysicsSystem::Impl::MayHearStays(const Side& side, bool trigger) {
+  const GameObject* objects[2] = {&side.col->Object(), side.rb ? &side.rb->Object() : nullptr};
+  if (objects[1] == objects[0]) objects[1] = nullptr;
+  for (const GameObject* o : objects) {
+    if (!o) continue;
+    for (const auto& c : o->Components())
+      if (!c->SkipsStays(trigger)) return true;
+  }
+  return false;
 }
 
 void PhysicsSystem::Impl::DeliverEvents() {
@@ -148,6 +187,7 @@ Collision2D& PhysicsSystem::Impl::Scratch() {
 
 void PhysicsSystem::Impl::DeliverSide(Phase phase, const Touch& t, const Side& own,
                                       const Side& other, bool ownIsLo) {
+  if (phase == Phase::Stay && !MayHearStays(own, t.trigger)) return;
   GameObject* objects[2] = {&own.col->Object(), own.rb ? &own.rb->Object() : nullptr};
   if (objects[1] == objects[0]) objects[1] = nullptr;
   Collision2D* collision = nullptr;

@@ -233,21 +233,7 @@ void PhysicsWorld::Impl::BuildReports() {
   };
   reports.clear();
   auto emit = [this](const PairState& s, ContactKind solid, ContactKind trigger, bool points) {
-    ContactEvent e;
-    e.kind = s.trigger ? trigger : solid;
-    e.colliderA = s.a;
-    e.colliderB = s.b;
-    e.tagA = s.tagA;
-    e.tagB = s.tagB;
-    e.bodyA = s.bodyA;
-    e.bodyB = s.bodyB;
-    if (points) {
-      e.pointCount = s.pointCount;
-      e.points = s.points;
-      e.normal = s.normal;
-      e.relativeVelocity = s.relativeVelocity;
-    }
-    reports.push_back(e);
+    Emit(s, solid, trigger, points);
   };
   auto begin = [&](const PairState& s) {
     emit(s, ContactKind::ContactBegin, ContactKind::TriggerEnter, true);
@@ -272,8 +258,43 @@ void PhysicsWorld::Impl::BuildReports() {
       ++j;
     }
   }
+  settled = !anyAwake && interrupted.empty() &&
+            std::none_of(now.begin(), now.end(), [](const PairState& p) { return p.fromBegin; });
   interrupted.clear();
   touching = std::move(merged);
+  reportsAreStays = std::all_of(reports.begin(), reports.end(), [](const ContactEvent& e) {
+    return e.kind == ContactKind::ContactStay || e.kind == ContactKind::TriggerStay;
+  });
+  repeated = false;
+}
+
+void PhysicsWorld::Impl::Emit(const PairState& s, ContactKind solid, ContactKind trigger,
+                              bool points) {
+  ContactEvent e;
+  e.kind = s.trigger ? trigger : solid;
+  e.colliderA = s.a;
+  e.colliderB = s.b;
+  e.tagA = s.tagA;
+  e.tagB = s.tagB;
+  e.bodyA = s.bodyA;
+  e.bodyB = s.bodyB;
+  if (points) {
+    e.pointCount = s.pointCount;
+    e.points = s.points;
+    e.normal = s.normal;
+    e.relativeVelocity = s.relativeVelocity;
+  }
+  reports.push_back(e);
+}
+
+// Nothing woke and nothing was changed: every pair stays exactly as last reported.
+void PhysicsWorld::Impl::RepeatReports() {
+  repeated = reportsAreStays;
+  if (reportsAreStays) return;
+  reports.clear();
+  for (const PairState& s : touching)
+    Emit(s, ContactKind::ContactStay, ContactKind::TriggerStay, true);
+  reportsAreStays = true;
 }
 
 }  // namespace tellomi

@@ -31,8 +31,12 @@ void PhysicsSystem::Impl::Step(float dt) {
   SyncAll();
   ApplyEffectors();
   world.Step(dt);
-  WriteBack();
-  CollectEvents();
+  // Bodies that did not move leave their transforms as they are.
+  if (!world.MovedNothing()) WriteBack();
+  if (world.ReportsRepeat() && !touchingEdited)
+    RepeatStays();
+  else
+    CollectEvents();
   DeliverEvents();
 }
 

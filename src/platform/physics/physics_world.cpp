@@ -37,6 +37,7 @@ PhysicsWorld::PhysicsWorld(PhysicsWorld&&) noexcept = default;
 PhysicsWorld& PhysicsWorld::operator=(PhysicsWorld&&) noexcept = default;
 
 void PhysicsWorld::SetGravity(Vec2 gravity) {
+  impl_->quiet = false;
   impl_->world.SetGravity(ToB2(gravity));
 }
 Vec2 PhysicsWorld::GetGravity() const {
@@ -44,6 +45,7 @@ Vec2 PhysicsWorld::GetGravity() const {
 }
 
 BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
+  impl_->quiet = false;
   auto rec = std::make_unique<Impl::BodyRec>();
   rec->id = impl_->nextId++;
   rec->freezeX = desc.freezeX;
@@ -69,6 +71,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   for (b2JointEdge* je = r->body->GetJointList(); je; je = je->next) {
@@ -89,6 +92,7 @@ size_t PhysicsWorld::BodyCount() const {
 }
 
 void PhysicsWorld::SetTransform(BodyId id, Vec2 position, float angleDeg) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   b2Body* b = r->body;
@@ -120,6 +124,7 @@ Vec2 PhysicsWorld::GetVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetVelocity(BodyId id, Vec2 velocity) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   if (r->Frozen()) {
@@ -135,6 +140,7 @@ float PhysicsWorld::GetAngularVelocity(BodyId id) const {
 }
 
 void PhysicsWorld::SetAngularVelocity(BodyId id, float degPerSecond) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) r->body->SetAngularVelocity(degPerSecond * kDeg2Rad);
 }
@@ -150,11 +156,13 @@ b2Vec2 Unfrozen(bool frozen, bool fx, bool fy, Vec2 v) {
 }  // namespace
 
 void PhysicsWorld::AddForce(BodyId id, Vec2 force) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) r->body->ApplyForceToCenter(Unfrozen(r->Frozen(), r->freezeX, r->freezeY, force), true);
 }
 
 void PhysicsWorld::AddForceAtPoint(BodyId id, Vec2 force, Vec2 worldPoint) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) {
     r->body->ApplyForce(Unfrozen(r->Frozen(), r->freezeX, r->freezeY, force), ToB2(worldPoint),
@@ -163,6 +171,7 @@ void PhysicsWorld::AddForceAtPoint(BodyId id, Vec2 force, Vec2 worldPoint) {
 }
 
 void PhysicsWorld::AddImpulse(BodyId id, Vec2 impulse) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) {
     r->body->ApplyLinearImpulseToCenter(Unfrozen(r->Frozen(), r->freezeX, r->freezeY, impulse),
@@ -171,6 +180,7 @@ void PhysicsWorld::AddImpulse(BodyId id, Vec2 impulse) {
 }
 
 void PhysicsWorld::AddImpulseAtPoint(BodyId id, Vec2 impulse, Vec2 worldPoint) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) {
     r->body->ApplyLinearImpulse(Unfrozen(r->Frozen(), r->freezeX, r->freezeY, impulse),
@@ -179,11 +189,13 @@ void PhysicsWorld::AddImpulseAtPoint(BodyId id, Vec2 impulse, Vec2 worldPoint) {
 }
 
 void PhysicsWorld::AddTorque(BodyId id, float torque) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) r->body->ApplyTorque(torque, true);
 }
 
 void PhysicsWorld::SetGravityScale(BodyId id, float scale) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   r->body->SetGravityScale(scale);
@@ -191,16 +203,19 @@ void PhysicsWorld::SetGravityScale(BodyId id, float scale) {
 }
 
 void PhysicsWorld::SetLinearDamping(BodyId id, float damping) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) r->body->SetLinearDamping(std::max(0.0f, damping));
 }
 
 void PhysicsWorld::SetAngularDamping(BodyId id, float damping) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) r->body->SetAngularDamping(std::max(0.0f, damping));
 }
 
 void PhysicsWorld::SetType(BodyId id, BodyType type) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr || FromB2(r->body->GetType()) == type) return;
   b2Body* b = r->body;
@@ -217,6 +232,7 @@ BodyType PhysicsWorld::GetType(BodyId id) const {
 }
 
 void PhysicsWorld::SetEnabled(BodyId id, bool enabled) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr || r->body->IsEnabled() == enabled) return;
   if (!enabled) impl_->MarkInterrupted(*r);
@@ -230,6 +246,7 @@ bool PhysicsWorld::IsEnabled(BodyId id) const {
 }
 
 void PhysicsWorld::SetFreeze(BodyId id, bool freezeX, bool freezeY) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   r->freezeX = freezeX;
@@ -239,6 +256,7 @@ void PhysicsWorld::SetFreeze(BodyId id, bool freezeX, bool freezeY) {
 }
 
 void PhysicsWorld::SetFixedRotation(BodyId id, bool fixedRotation) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   r->body->SetFixedRotation(fixedRotation);
@@ -247,11 +265,13 @@ void PhysicsWorld::SetFixedRotation(BodyId id, bool fixedRotation) {
 }
 
 void PhysicsWorld::SetBullet(BodyId id, bool bullet) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r) r->body->SetBullet(bullet);
 }
 
 void PhysicsWorld::SetMass(BodyId id, std::optional<float> mass) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   r->massOverride = mass;
@@ -270,6 +290,7 @@ bool PhysicsWorld::IsAwake(BodyId id) const {
 }
 
 void PhysicsWorld::MovePosition(BodyId id, Vec2 target) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   r->moving = true;
@@ -278,6 +299,7 @@ void PhysicsWorld::MovePosition(BodyId id, Vec2 target) {
 }
 
 void PhysicsWorld::MoveRotation(BodyId id, float angleDeg) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(id);
   if (r == nullptr) return;
   r->rotating = true;
@@ -289,6 +311,7 @@ void PhysicsWorld::MoveRotation(BodyId id, float angleDeg) {
 
 ColliderId PhysicsWorld::AddCircle(BodyId body, Vec2 center, float radius,
                                    const ColliderDesc& desc) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(body);
   if (r == nullptr) return {};
   auto c = std::make_unique<Impl::ColliderRec>();
@@ -300,6 +323,7 @@ ColliderId PhysicsWorld::AddCircle(BodyId body, Vec2 center, float radius,
 
 ColliderId PhysicsWorld::AddBox(BodyId body, Vec2 center, Vec2 size, float angleDeg,
                                 const ColliderDesc& desc) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(body);
   if (r == nullptr) return {};
   auto c = std::make_unique<Impl::ColliderRec>();
@@ -312,6 +336,7 @@ ColliderId PhysicsWorld::AddBox(BodyId body, Vec2 center, Vec2 size, float angle
 
 ColliderId PhysicsWorld::AddPolygon(BodyId body, std::span<const Vec2> points,
                                     const ColliderDesc& desc) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(body);
   if (r == nullptr) return {};
   auto c = std::make_unique<Impl::ColliderRec>();
@@ -324,6 +349,7 @@ ColliderId PhysicsWorld::AddPolygon(BodyId body, std::span<const Vec2> points,
 
 ColliderId PhysicsWorld::AddEdge(BodyId body, std::span<const Vec2> points,
                                  const ColliderDesc& desc, bool loop) {
+  impl_->quiet = false;
   Impl::BodyRec* r = impl_->Find(body);
   if (r == nullptr) return {};
   auto c = std::make_unique<Impl::ColliderRec>();
@@ -335,6 +361,7 @@ ColliderId PhysicsWorld::AddEdge(BodyId body, std::span<const Vec2> points,
 }
 
 bool PhysicsWorld::SetEdgePoints(ColliderId id, std::span<const Vec2> points) {
+  impl_->quiet = false;
   Impl::ColliderRec* c = impl_->Find(id);
   if (c == nullptr || c->shape != Impl::Shape::Edge || c->loop || !c->enabled ||
       c->fixtures.size() != 2)
@@ -359,6 +386,7 @@ bool PhysicsWorld::SetEdgePoints(ColliderId id, std::span<const Vec2> points) {
 }
 
 void PhysicsWorld::DestroyCollider(ColliderId id) {
+  impl_->quiet = false;
   Impl::ColliderRec* c = impl_->Find(id);
   if (c == nullptr) return;
   Impl::BodyRec* r = c->body;
@@ -374,6 +402,7 @@ size_t PhysicsWorld::ColliderCount() const {
 }
 
 void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled) {
+  impl_->quiet = false;
   Impl::ColliderRec* c = impl_->Find(id);
   if (c == nullptr || c->enabled == enabled) return;
   c->enabled = enabled;
@@ -393,6 +422,7 @@ bool PhysicsWorld::IsColliderEnabled(ColliderId id) const {
 }
 
 void PhysicsWorld::SetColliderLayer(ColliderId id, int layer) {
+  impl_->quiet = false;
   Impl::ColliderRec* c = impl_->Find(id);
   if (c == nullptr || layer < 0 || layer >= kPhysicsLayerCount) return;
   c->desc.layer = layer;
@@ -400,6 +430,7 @@ void PhysicsWorld::SetColliderLayer(ColliderId id, int layer) {
 }
 
 void PhysicsWorld::SetColliderMask(ColliderId id, uint32_t mask) {
+  impl_->quiet = false;
   Impl::ColliderRec* c = impl_->Find(id);
   if (c == nullptr) return;
   c->desc.collisionMask = mask;
@@ -448,6 +479,7 @@ ColliderOutline PhysicsWorld::GetColliderOutline(ColliderId id) const {
 }
 
 void PhysicsWorld::SetLayerCollision(int layerA, int layerB, bool collide) {
+  impl_->quiet = false;
   if (layerA < 0 || layerA >= kPhysicsLayerCount || layerB < 0 || layerB >= kPhysicsLayerCount) {
     return;
   }
@@ -475,14 +507,33 @@ bool PhysicsWorld::GetLayerCollision(int layerA, int layerB) const {
 void PhysicsWorld::Step(float dt) {
   if (!(dt > 0)) {
     impl_->reports.clear();
+    impl_->reportsAreStays = impl_->touching.empty();
+    impl_->repeated = false;
+    impl_->stillStep = true;
     return;
   }
+  const bool atRest =
+      impl_->settled && impl_->quiet && impl_->queued.empty() && impl_->interrupted.empty();
   impl_->BeforeStep(dt);
   impl_->stepping = true;
   impl_->world.Step(dt, 8, 3);
   impl_->stepping = false;
   impl_->AfterStep();
-  impl_->BuildReports();
+  impl_->stillStep = atRest && !impl_->anyAwake && impl_->began.empty();
+  if (impl_->stillStep) {
+    impl_->RepeatReports();
+  } else {
+    impl_->BuildReports();
+  }
+  impl_->quiet = true;
+}
+
+bool PhysicsWorld::ReportsRepeat() const {
+  return impl_->repeated;
+}
+
+bool PhysicsWorld::MovedNothing() const {
+  return impl_->stillStep;
 }
 
 const std::vector<ContactEvent>& PhysicsWorld::Reports() const {
@@ -515,6 +566,7 @@ std::vector<ColliderHit> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t mask,
 }
 
 void PhysicsWorld::ApplyRadialForce(Vec2 center, float radius, float force, uint32_t mask) {
+  impl_->quiet = false;
   std::vector<Impl::BodyRec*> pushed;
   for (const b2Fixture* f :
        impl_->OverlappingCircle(ToB2(center), std::fabs(radius), mask, false)) {
@@ -533,6 +585,7 @@ void PhysicsWorld::ApplyRadialForce(Vec2 center, float radius, float force, uint
 // --- joints ----------------------------------------------------------------------------------
 
 JointId PhysicsWorld::CreateHinge(const HingeDesc& desc) {
+  impl_->quiet = false;
   Impl::BodyRec* a = impl_->Find(desc.bodyA);
   Impl::BodyRec* b = desc.bodyB ? impl_->Find(desc.bodyB) : nullptr;
   if (a == nullptr || (desc.bodyB && b == nullptr) || a == b) return {};
@@ -555,6 +608,7 @@ JointId PhysicsWorld::CreateHinge(const HingeDesc& desc) {
 }
 
 void PhysicsWorld::DestroyJoint(JointId id) {
+  impl_->quiet = false;
   b2RevoluteJoint* j = impl_->Find(id);
   if (j == nullptr) return;
   impl_->world.DestroyJoint(j);
@@ -566,6 +620,7 @@ bool PhysicsWorld::IsValid(JointId joint) const {
 }
 
 void PhysicsWorld::SetHingeMotor(JointId id, bool enabled, float speedDeg, float maxTorque) {
+  impl_->quiet = false;
   b2RevoluteJoint* j = impl_->Find(id);
   if (j == nullptr) return;
   j->EnableMotor(enabled);
@@ -576,6 +631,7 @@ void PhysicsWorld::SetHingeMotor(JointId id, bool enabled, float speedDeg, float
 }
 
 void PhysicsWorld::SetHingeLimits(JointId id, bool enabled, float lowerDeg, float upperDeg) {
+  impl_->quiet = false;
   b2RevoluteJoint* j = impl_->Find(id);
   if (j == nullptr) return;
   j->EnableLimit(enabled);

@@ -214,6 +214,11 @@ class PhysicsWorld {
   // A step with dt <= 0 does nothing and keeps pending moves.
   void Step(float dt);
   const std::vector<ContactEvent>& Reports() const;
+  // Whether the last Step's reports are exactly the ones before it, every pair a stay: nothing
+  // was awake and nothing was changed, so nothing could have moved.
+  bool ReportsRepeat() const;
+  // Whether the last Step left every body where it was: all asleep, nothing changed.
+  bool MovedNothing() const;
 
   // Queries. A mask selects layers; disabled colliders and bodies are never found.
   // A collider containing the ray's start is hit at fraction 0 with the normal against the ray.

@@ -233,7 +233,9 @@ void PhysicsWorld::Impl::AfterStep() {
     r->moving = r->rotating = r->queued = false;
   }
   queued.clear();
+  anyAwake = false;
   for (b2Body* b = world.GetBodyList(); b; b = b->GetNext()) {
+    anyAwake = anyAwake || (b->GetType() != b2_staticBody && b->IsAwake());
     BodyRec* r = Rec(b);
     if (r == nullptr || !r->Frozen() || !b->IsEnabled()) continue;
     b2Vec2 p = b->GetPosition();

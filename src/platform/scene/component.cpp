@@ -7,11 +7,20 @@
 
 namespace tellomi {
 
+Component::Component() {
+  ++s_created;
+}
 Component::~Component() = default;
 
-Transform& Component::GetTransform() const { return object_->GetTransform(); }
-Scene& Component::GetScene() const { return object_->GetScene(); }
-std::string_view Component::TypeName() const { return ComponentTypeName(*this); }
+Transform& Component::GetTransform() const {
+  return object_->GetTransform();
+}
+Scene& Component::GetScene() const {
+  return object_->GetScene();
+}
+std::string_view Component::TypeName() const {
+  return ComponentTypeName(*this);
+}
 
 bool Component::IsActiveAndEnabled() const {
   return enabled_ && !destroyed_ && object_ && object_->ActiveInHierarchy();
@@ -37,8 +46,12 @@ SequenceHandle Component::StartSequence(Sequence sequence) {
   return GetScene().GetScheduler().Start(this, std::move(sequence));
 }
 
-void Component::StopSequence(SequenceHandle handle) { GetScene().GetScheduler().Stop(handle); }
-void Component::StopAllSequences() { GetScene().GetScheduler().StopAll(this); }
+void Component::StopSequence(SequenceHandle handle) {
+  GetScene().GetScheduler().Stop(handle);
+}
+void Component::StopAllSequences() {
+  GetScene().GetScheduler().StopAll(this);
+}
 bool Component::IsRunning(SequenceHandle handle) const {
   return GetScene().GetScheduler().IsRunning(handle);
 }
@@ -63,7 +76,9 @@ void Component::InvokeRepeating(std::string method, float delay, float repeat) {
 void Component::CancelInvoke(std::string_view name) {
   GetScene().GetScheduler().CancelInvoke(this, name);
 }
-void Component::CancelInvoke() { GetScene().GetScheduler().CancelAllInvokes(this); }
+void Component::CancelInvoke() {
+  GetScene().GetScheduler().CancelAllInvokes(this);
+}
 bool Component::IsInvoking(std::string_view name) const {
   return GetScene().GetScheduler().IsInvoking(this, name);
 }

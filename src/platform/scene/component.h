@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ struct MessageArg {
 // deactivated, OnDestroy when the end-of-frame commit removes it.
 class Component {
  public:
-  Component() = default;
+  Component();
   virtual ~Component();
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
@@ -53,22 +54,31 @@ class Component {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void FixedUpdate() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions of the per-frame hooks (and of the stay hooks below) note that this
+  // component does not take them, so the scene and the physics pass it by from then on.
+  virtual void FixedUpdate() { skips_ |= kSkipsFixedUpdate; }
+  virtual void Update() { skips_ |= kSkipsUpdate; }
+  virtual void LateUpdate() { skips_ |= kSkipsLateUpdate; }
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnCollisionEnter2D(const Collision2D&) {}
-  virtual void OnCollisionStay2D(const Collision2D&) {}
+  virtual void OnCollisionStay2D(const Collision2D&) { skips_ |= kSkipsCollisionStay; }
   virtual void OnCollisionExit2D(const Collision2D&) {}
   virtual void OnTriggerEnter2D(Collider2D*) {}
-  virtual void OnTriggerStay2D(Collider2D*) {}
+  virtual void OnTriggerStay2D(Collider2D*) { skips_ |= kSkipsTriggerStay; }
   virtual void OnTriggerExit2D(Collider2D*) {}
   virtual void OnPointerDown(const PointerEvent&) {}
   virtual void OnPointerUp(const PointerEvent&) {}
   // The window gained (true) or lost focus; the app went to the background (true) or back.
   virtual void OnApplicationFocus(bool /*focused*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
+
+  // Whether this component is known not to take OnTriggerStay2D (trigger) or OnCollisionStay2D.
+  bool SkipsStays(bool trigger) const {
+    return skips_ & (trigger ? kSkipsTriggerStay : kSkipsCollisionStay);
+  }
+  // Components made so far in this process; a change means some object gained one.
+  static uint64_t CreatedCount() { return s_created; }
 
   // The one declaration of the component's data: loading, cloning and the dump use it.
   virtual void Fields(FieldVisitor&) {}
@@ -100,6 +110,10 @@ class Component {
   bool started_ = false;
   bool destroyed_ = false;
   size_t updateSlot_ = 0;
+  static constexpr uint8_t kSkipsCollisionStay = 1, kSkipsTriggerStay = 2, kSkipsFixedUpdate = 4,
+                           kSkipsUpdate = 8, kSkipsLateUpdate = 16;
+  uint8_t skips_ = 0;
+  static inline uint64_t s_created = 0;
 };
 
 }  // namespace tellomi

@@ -163,12 +163,12 @@ void Scene::DestroyNow(GameObject* o) {
 }
 
 template <class F>
-void Scene::ForEachBehaviour(F&& f) {
+void Scene::ForEachBehaviour(uint8_t skip, F&& f) {
   // Components added during this phase join from the next phase on.
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = behaviours_[i];
-    if (c && c->enabledState_ && c->started_ && !c->destroyed_) f(c);
+    if (c && !(c->skips_ & skip) && c->enabledState_ && c->started_ && !c->destroyed_) f(c);
   }
 }
 
@@ -184,17 +184,17 @@ void Scene::StartPass() {
 
 void Scene::RunFixedStep() {
   clock_.SetInFixedStep(true);
-  ForEachBehaviour([](Component* c) { c->FixedUpdate(); });
+  ForEachBehaviour(Component::kSkipsFixedUpdate, [](Component* c) { c->FixedUpdate(); });
   for (auto& s : systems_) s->FixedStep(*this, clock_.FixedDeltaTime());
   clock_.SetInFixedStep(false);
 }
 
 void Scene::RunUpdate() {
-  ForEachBehaviour([](Component* c) { c->Update(); });
+  ForEachBehaviour(Component::kSkipsUpdate, [](Component* c) { c->Update(); });
 }
 
 void Scene::RunLateUpdate() {
-  ForEachBehaviour([](Component* c) { c->LateUpdate(); });
+  ForEachBehaviour(Component::kSkipsLateUpdate, [](Component* c) { c->LateUpdate(); });
 }
 
 void Scene::RunFrame(double realDt) {

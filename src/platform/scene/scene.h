@@ -112,8 +112,9 @@ class Scene {
   void OnObjectDeactivated(GameObject* o);  // o stopped being active in the hierarchy
   void DestroyNow(GameObject* o);
   void MarkDestroyed(GameObject* o);
+  // Every started, enabled component not known to pass the hook by (`skip`).
   template <class F>
-  void ForEachBehaviour(F&& f);
+  void ForEachBehaviour(uint8_t skip, F&& f);
 
   Clock clock_;
   Scheduler scheduler_{clock_};

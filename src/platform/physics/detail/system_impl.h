@@ -131,6 +131,12 @@ struct PhysicsSystem::Impl {
   std::vector<Touch> touching;  // sorted by key
   std::vector<Touch> now;
   std::vector<Event> events;
+  // Touching pairs (indices into `touching`) where some component may take the stay reports,
+  // kept while the world's reports repeat; recounted when the pairs or the components change.
+  std::vector<size_t> heard;
+  bool heardValid = false;
+  bool touchingEdited = false;   // pairs ended outside CollectEvents since it last ran
+  uint64_t heardComponents = 0;  // Component::CreatedCount() when counted
   std::vector<PendingExit> pendingExits;
   int syncDepth = 0;
   size_t deliveryDepth = 0;
@@ -180,6 +186,8 @@ struct PhysicsSystem::Impl {
   void QueueExitsOfBody(const BodyEntry& b);
   void FlushExits();
   void CollectEvents();
+  void RepeatStays();
+  static bool MayHearStays(const Side& side, bool trigger);
   void DeliverEvents();
   Collision2D& Scratch();
   void DeliverSide(Phase phase, const Touch& t, const Side& own, const Side& other, bool ownIsLo);

@@ -170,6 +170,15 @@ struct PhysicsWorld::Impl {
   std::vector<PairState> touching;    // pairs reported in the last step, sorted by key
   std::vector<uint32_t> interrupted;  // colliders switched off since the last step
   std::vector<ContactEvent> reports;
+  // A world at rest repeats its reports: `settled` when the last reports were built with every
+  // body asleep and no pair just begun, `quiet` while no call has changed anything since. Then a
+  // step cannot change a contact, and the reports are carried forward instead of recomputed.
+  bool settled = false;
+  bool quiet = false;
+  bool anyAwake = true;          // after the last step
+  bool reportsAreStays = false;  // `reports` holds one stay per touching pair, nothing else
+  bool repeated = false;         // this step's reports are the last step's
+  bool stillStep = false;        // the last step moved nothing
 
   explicit Impl(Vec2 gravity) : world(world_detail::ToB2(gravity)) {
     layerMatrix.fill(kAllLayers);
@@ -242,6 +251,8 @@ struct PhysicsWorld::Impl {
   static bool Seeker(const b2Fixture* f);
   void CollectUnpaired(std::vector<PairState>& out);
   void BuildReports();
+  void RepeatReports();
+  void Emit(const PairState& s, ContactKind solid, ContactKind trigger, bool points);
 };
 
 }  // namespace tellomi

@@ -1,9 +1,11 @@
 // Gameplay costs: one physics step of the dragged rope with 0..40 bends (against a bare Box2D
-// world of the same shapes), and one whole frame of a busy level: 30 sliding figures, 10 lasers,
-// 10 saws and the rope among pegs. The frame budget we aim for is 0.5 ms.
+// world of the same shapes), and one whole frame of a busy level at work: a connected rope with
+// 10 bends, 30 figures sliding, dying in beams and saws and arriving. The frame budget we aim for
+// is 0.5 ms.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "figures/human.h"
+#include "objects/laser.h"
 #include "objects/obstance.h"
 #include "platform/content/scene_io.h"
 #include "platform/core/assets.h"
@@ -115,8 +118,8 @@ class GameWorld {
                                           rope->offsetCenterDistance);
       rope->positions.push_back(b.linearPos1);
       rope->positions.push_back(b.linearPos2);
-      rope->nodes.push_back(
-          NodeInfo{peg, ObstanceTag::Circle, last, b.linearPos1, b.linearPos2, b.collisionPosition});
+      rope->nodes.push_back(NodeInfo{peg, ObstanceTag::Circle, last, b.linearPos1, b.linearPos2,
+                                     b.collisionPosition});
       last = b.linearPos2;
     }
     const Vec2 head = HeadTarget(*rope, 30);
@@ -247,69 +250,107 @@ std::vector<Vec2> SlideTrack(int i) {
   return track;
 }
 
+// A busy level at work: the rope wound round 10 pegs and connected, 20 figures sliding down it
+// through 10 timed beams that cross it, 10 more on tracks through 10 saws. Figures die and
+// arrive inside the measured frames; every 64 frames the dead and the arrived start again.
 void BM_LevelFrame(benchmark::State& state) {
-  constexpr int kFigures = 30, kLasers = 10, kSaws = 10, kPegs = 10;
+  constexpr int kRopeFigures = 20, kTrackFigures = 10, kLasers = 10, kSaws = 10, kBends = 10;
   GameWorld w;
   std::vector<GameObject*> pegs;
-  for (int k = 0; k < kPegs; ++k) pegs.push_back(w.Peg({-6 + 1.3f * float(k), 4.5f}));
-  RopeController* rope = w.WoundRope({}, {-6, 3.5f});
+  const std::vector<Vec2> ring = RingPegs(kBends);
+  for (const Vec2& p : ring) pegs.push_back(w.Peg(p));
+  const Vec2 out = (ring[0] - kRingCentre).Normalized();
+  const Vec2 anchor = ring[0] + out * (kPegRadius + 0.1f) - Vec2{-out.y, out.x} * 2.0f;
+  RopeController* rope = w.WoundRope(pegs, anchor);
   if (!rope) {
     state.SkipWithError("rope template did not load");
     return;
   }
-  // Lasers stand on the right edge and saws along the bottom, off the figures' track.
+  // Released on the rescue point: connected, as a solved level leaves it.
+  rope->endPosition = Vec3{rope->positions.back(), 0};
+  rope->atTheEndPos = rope->wasConnected = true;
+  rope->OnPointerUp();
+  const std::vector<Vec2> ropePath = rope->positions;
+  // Three beams from the left edge across the ring, seven rising through the tracks' band left
+  // of it, each on and off in its own rhythm.
   for (int k = 0; k < kLasers; ++k) {
-    for (GameObject* o : LoadScene(*w.scene, "templates/laser.json"))
-      o->GetTransform().SetPosition({9, -6 + 1.3f * float(k), 0});
+    for (GameObject* o : LoadScene(*w.scene, "templates/laser_delay.json")) {
+      Transform& t = o->GetTransform();
+      if (k < 3) {
+        t.SetPosition({-8.5f, -3.9f + 3.4f * float(k), 0});
+      } else {
+        t.SetPosition({-7.2f + 0.2f * float(k - 3), -7.5f, 0});
+        t.SetRotationZ(90);
+      }
+      if (auto* timed = o->GetComponent<LaserDelay>()) {
+        timed->delayTime = timed->currentTime = 0.37f * float(k);
+        timed->onTime = 0.4f;
+        timed->offTime = 2.0f + 0.1f * float(k);
+      }
+    }
   }
+  // Saws in the tracks' band, inside the ring and outside it, clear of the rope.
+  const float sawX[] = {-6.6f, -6.0f, -5.4f, -2.4f, -1.2f, 1.2f, 2.4f, 5.4f, 6.0f, 6.6f};
   for (int k = 0; k < kSaws; ++k) {
     for (GameObject* o : LoadScene(*w.scene, "templates/saw.json"))
-      o->GetTransform().SetPosition({-7 + 1.5f * float(k), -6.5f, 0});
+      o->GetTransform().SetPosition({sawX[k % 10], -1.2f + 0.5f * float(k % 2), 0});
   }
   std::vector<Human*> figures;
   std::vector<std::vector<Vec2>> tracks;
-  for (int i = 0; i < kFigures; ++i) {
+  for (int i = 0; i < kRopeFigures + kTrackFigures; ++i) {
     for (GameObject* o : LoadScene(*w.scene, "templates/human.json"))
       if (Human* h = o->GetComponent<Human>()) figures.push_back(h);
-    tracks.push_back(SlideTrack(i));
+    tracks.push_back(i < kRopeFigures ? ropePath : SlideTrack(i - kRopeFigures));
   }
-  if (figures.size() != kFigures) {
+  if (figures.size() != tracks.size()) {
     state.SkipWithError("human template did not load");
     return;
   }
   w.scene->RunFrame(1.0 / 60);
   auto restart = [&](size_t i) {
     Human* h = figures[i];
-    h->isMoving = h->isDead = h->wasReach = false;
+    h->isMoving = h->isDead = h->wasReach = h->isWaitingForOther = false;
+    h->isStartHuman = true;
+    h->StopAllSequences();
+    if (h->rigi) {
+      h->rigi->gravityScale = 0;
+      h->rigi->SetBodyType(RigidbodyType2D::Kinematic);
+      h->rigi->SetVelocity({0, 0});
+    }
     h->Swap(tracks[i]);
     h->DelaySlideRope();
   };
-  for (size_t i = 0; i < figures.size(); ++i) restart(i);
-  w.PointAt(GameWorld::HeadTarget(*rope, 30));
-  for (int i = 0; i < 30; ++i) w.scene->RunFrame(1.0 / 60);
+  // Figures on the rope leave one after another, as a crowd does.
+  std::vector<int64_t> startAt(figures.size(), 0);
+  for (size_t i = 0; i < figures.size(); ++i) startAt[i] = i < kRopeFigures ? 1 + 9 * int64_t(i) : 1;
 
-  int64_t restarts = 0;
-  int64_t frames = 0;
+  const int64_t lastStart = *std::max_element(startAt.begin(), startAt.end());
+  int64_t frames = 0, deaths = 0, arrivals = 0;
   for (auto _ : state) {
     w.scene->RunFrame(1.0 / 60);
     ++frames;
-    if (frames % 64 == 0) {
-      // Keeps every figure sliding: one that reached the end of its track or died starts again.
-      state.PauseTiming();
-      for (size_t i = 0; i < figures.size(); ++i) {
-        Human* h = figures[i];
-        if (h->isDead || !h->isMoving || h->currentPos + 40 > static_cast<int>(tracks[i].size())) {
-          restart(i);
-          ++restarts;
-        }
+    if (frames > lastStart && frames % 64 != 0) continue;
+    state.PauseTiming();
+    for (size_t i = 0; i < figures.size(); ++i) {
+      Human* h = figures[i];
+      if (startAt[i] == frames) {
+        restart(i);
+      } else if (frames % 64 == 0 && startAt[i] < frames && !h->isMoving) {
+        // Dead, or arrived (and perhaps already settled beside the vehicle).
+        deaths += h->isDead ? 1 : 0;
+        arrivals += h->isDead ? 0 : 1;
+        restart(i);
       }
-      state.ResumeTiming();
     }
+    state.ResumeTiming();
   }
   int sliding = 0;
   for (Human* h : figures) sliding += h->isMoving && !h->isDead ? 1 : 0;
   state.counters["sliding"] = sliding;
-  state.counters["restarts"] = double(restarts);
+  state.counters["deaths"] = double(deaths);
+  state.counters["arrivals"] = double(arrivals);
+  state.counters["bends"] = double(rope->nodes.size());
+  state.counters["connected"] = rope->wasConnected ? 1 : 0;
 }
 BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 // store must answer it the same way again after the file is reopened.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -273,6 +274,41 @@ TYPED_TEST(StoreContract, EntriesAreSortedByKeyWithTheirTypes) {
     EXPECT_EQ("c", entries[2].key);
     EXPECT_EQ(Type::Int, entries[2].type);
     EXPECT_EQ(3, entries[2].i);
+  });
+}
+
+// A batch holds nothing back from reads: inside it every write reads at once, and afterwards
+// it is stored like any other write. Nesting, deletes and clears inside it keep their order.
+TYPED_TEST(StoreContract, BatchedWritesReadAtOnceAndAreStoredInOrder) {
+  KeyValueStore& store = this->Store();
+  store.SetInt("before", 1);
+  store.SetInt("cleared", 9);
+  store.EndBatch();  // unmatched: harmless
+  {
+    KeyValueStore::Batch outer(store);
+    store.DeleteAll();
+    store.SetInt("level", 1);
+    store.SetString("before", "again");
+    {
+      KeyValueStore::Batch inner(store);
+      store.SetInt("level", 2);
+      store.SetFloat("gone", 1.5f);
+      store.DeleteKey("gone");
+    }
+    // The inner end is not the outer end: still readable, still open.
+    EXPECT_EQ(2, store.GetInt("level", -1));
+    EXPECT_FALSE(store.HasKey("cleared"));
+    store.SetInt("level", 3);
+  }
+  store.SetInt("after", 4);
+  EXPECT_TRUE(store.Flush(std::chrono::seconds(5)));
+  this->BeforeAndAfterReopen([](KeyValueStore& s) {
+    EXPECT_EQ(3, s.GetInt("level", -1));
+    EXPECT_EQ("again", s.GetString("before", "-"));
+    EXPECT_EQ(4, s.GetInt("after", -1));
+    EXPECT_FALSE(s.HasKey("cleared"));
+    EXPECT_FALSE(s.HasKey("gone"));
+    EXPECT_EQ(3u, s.Entries().size());
   });
 }
 

@@ -68,7 +68,11 @@ void OpenStore(const AppOptions& options) {
   std::string path =
       options.storePath.empty() ? UserDataDirectory() + "settings.db" : options.storePath;
   SqliteStoreResult result = OpenSqliteStore(path);
-  if (result.recovered) LogWarn("settings store recovered: {}", result.message);
+  if (result.readOnly) {
+    LogError("settings store is read-only, progress will not be kept: {}", result.message);
+  } else if (result.recovered) {
+    LogWarn("settings store recovered: {}", result.message);
+  }
   if (!result.store) {
     LogError("settings store unavailable ({}), progress will not be kept", result.message);
     SetActiveStore(nullptr);
@@ -174,6 +178,9 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
   if (driver.Failed()) std::fprintf(stderr, "FAILED: %s\n", driver.Failure().c_str());
   scene.reset();
   presenter.reset();
+  // Writes are stored behind the frames; quitting waits for them, a little while if locked.
+  if (!ActiveStore().Flush(std::chrono::seconds(5)))
+    LogError("settings store: some of this session's progress could not be saved");
   return exitCode;
 }
 

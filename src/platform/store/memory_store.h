@@ -23,6 +23,10 @@ class MemoryStore final : public KeyValueStore {
   void DeleteKey(std::string_view key) override;
   void DeleteAll() override;
   std::vector<Entry> Entries() const override;
+  // Every write is whole at once, so a batch has nothing to hold back.
+  void BeginBatch() override {}
+  void EndBatch() override {}
+  bool Flush(std::chrono::milliseconds) override { return true; }
 
   // Stores the entry as given, replacing whatever the key held.
   void Put(Entry entry);

@@ -77,6 +77,7 @@ SqliteStoreResult InMemory(SqliteStoreResult result, std::string message) {
 }  // namespace
 
 SqliteStoreResult OpenSqliteStore(const std::string& path) {
+  using Kind = SqliteStore::OpenError::Kind;
   SqliteStoreResult result;
   fs::path parent = fs::path(path).parent_path();
   std::error_code ec;
@@ -88,25 +89,51 @@ SqliteStoreResult OpenSqliteStore(const std::string& path) {
     return result;
   }
   result.recovered = true;
-  if (error.busy) {
+  if (error.kind == Kind::Busy) {
     return InMemory(std::move(result),
                     fmt::format("Settings file {} is locked by another process ({}); settings are "
                                 "kept in memory only for this session",
                                 path, error.message));
   }
 
-  std::string problem = fmt::format("Settings file {} is unusable ({})", path, error.message);
-  if (Exists(path)) {
-    MoveResult moved = MoveAside(path);
-    result.movedTo = moved.target;
-    if (!moved.failure.empty()) {
-      return InMemory(std::move(result),
-                      fmt::format("{} and could not be moved aside ({}); settings are kept in "
-                                  "memory only for this session",
-                                  problem, moved.failure));
+  // A file that reads is the player's progress: it is played from memory, never moved aside.
+  if (error.kind == Kind::Unavailable && Exists(path)) {
+    SqliteStore::OpenError reading;
+    if (auto store = SqliteStore::OpenReadOnly(path, reading)) {
+      result.store = std::move(store);
+      result.readOnly = true;
+      result.message = fmt::format(
+          "Settings file {} cannot be written ({}); its progress is read, but progress made "
+          "now will not be kept",
+          path, error.message);
+      LogError("{}", result.message);
+      return result;
     }
-    problem += fmt::format("; moved it to {}", result.movedTo);
+    if (reading.kind != Kind::Broken) {
+      return InMemory(std::move(result),
+                      fmt::format("Settings file {} can be neither written ({}) nor read ({}); "
+                                  "settings are kept in memory only for this session",
+                                  path, error.message, reading.message));
+    }
+    error = reading;
   }
+  if (error.kind != Kind::Broken) {
+    return InMemory(std::move(result),
+                    fmt::format("Settings file {} cannot be made ({}); settings are kept in "
+                                "memory only for this session",
+                                path, error.message));
+  }
+
+  std::string problem = fmt::format("Settings file {} is unusable ({})", path, error.message);
+  MoveResult moved = MoveAside(path);
+  result.movedTo = moved.target;
+  if (!moved.failure.empty()) {
+    return InMemory(std::move(result),
+                    fmt::format("{} and could not be moved aside ({}); settings are kept in "
+                                "memory only for this session",
+                                problem, moved.failure));
+  }
+  problem += fmt::format("; moved it to {}", result.movedTo);
 
   SqliteStore::OpenError fresh;
   if (auto store = SqliteStore::Open(path, fresh)) {

@@ -634,6 +634,7 @@ void Controller::LoadChapter() {
   const std::vector<int32_t> minutes = ReadIntList(KeyOf(PrefId::NotiTimePremiumChapter));
   const int first = ReadInt(KeyOf(PrefId::ChapterPremiumStart));
   const WallClock::TimePoint now = WallClock::Now();
+  PrefBatch batch;
   for (size_t i = 0; i < minutes.size(); ++i) {
     const int chapter = first + static_cast<int>(i);
     const std::optional<Moment> started =

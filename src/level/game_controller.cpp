@@ -119,7 +119,7 @@ void GameController::OnFinished(LevelMap* /*map*/, int stars, bool /*isSkipped*/
 }
 
 void GameController::WinGame(int stars) {
-  Prefs().SaveStateLevel(currentLevel, PrefInfo1::kLevelWon);
+  // The level's state is stored with the rest of the win, when the win is shown.
   star = stars;
   isInGame = false;
   canDrag = false;
@@ -149,6 +149,9 @@ Sequence GameController::WinSequence() {
 void GameController::DisplayWinGame() {
   const GameMode mode = selectedLevelData ? selectedLevelData->mode : GameMode::Normal;
   PrefInfo1& pref = Prefs();
+  // State, first-win count, current level, coins and stars: all of the win, or none of it.
+  PrefBatch batch;
+  pref.SaveStateLevel(currentLevel, PrefInfo1::kLevelWon);
   if (LevelRules::IsChapterEnd(currentLevel) && currentLevel >= pref.GetCurrentLevel(mode))
     game_services::LogInternet(currentLevel / LevelRules::kLevelsPerChapter);
   // A first win of the level in its own mode; another mode's stars on the same number do not

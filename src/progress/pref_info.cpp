@@ -5,6 +5,7 @@
 
 #include "level/level_rules.h"
 #include "platform/core/log.h"
+#include "progress/pref_values.h"
 
 namespace tellomi {
 
@@ -103,6 +104,7 @@ void PrefInfo1::SaveStateLevel(int32_t level, int32_t state) {
   const PrefKey key = KeyOf(PrefId::LevelState, level);
   const int32_t stored = ReadInt(key);
   if (stored == kLevelWon) return;
+  PrefBatch batch;  // the skip count and the state change together
   if (state == kLevelWon && stored == kLevelSkipped) SetTotalSkipLevel(-1);
   WriteInt(key, state);
 }
@@ -126,6 +128,7 @@ void PrefInfo1::InitChapterState(int32_t x) {
   // A remote value below 1 would otherwise write keys for chapter 0 and below.
   const int32_t m = std::clamp(x, 1, kLatestPremiumStart);
   const int32_t chapterTotal = ChapterTotal();
+  PrefBatch batch;  // one layout, not one per chapter
   WriteInt(KeyOf(PrefId::Chapter, 1), kChapterOpen);
   for (int32_t j = 2; j < m; ++j) {
     if (GetChapterState(j) != kChapterOpen) WriteInt(KeyOf(PrefId::Chapter, j), kChapterClosed);

@@ -140,6 +140,8 @@ std::string FormatIntList(const std::vector<int32_t>& values) {
   return out;
 }
 
+PrefBatch::PrefBatch() : batch_(ActiveStore()) {}
+
 int32_t ReadInt(const PrefKey& key) {
   const PrefKeyDef& entry = KeyDef(key.id);
   CheckType(key, entry.type == PrefType::Int, "int");

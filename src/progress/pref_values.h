@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/wall_clock.h"
+#include "platform/store/key_value_store.h"
 #include "progress/pref_keys.h"
 
 namespace tellomi {
@@ -28,6 +29,16 @@ struct IntListParse {
 };
 IntListParse ParseIntList(std::string_view text);
 std::string FormatIntList(const std::vector<int32_t>& values);
+
+// The writes of one game event (a win, a purchase, an unlock, a reward) made while this lives
+// are stored together or not at all, so a kill in between never leaves half of them.
+class PrefBatch {
+ public:
+  PrefBatch();
+
+ private:
+  KeyValueStore::Batch batch_;
+};
 
 // Typed access to the active store through the key table. The plain reads use the table's
 // default; keys whose default the reader computes take it as an argument.

@@ -204,6 +204,7 @@ void NotiBuyChapter::OnClickWatch() {
 }
 
 void NotiBuyChapter::Unlock() {
+  PrefBatch batch;
   Controller* app = Controller::Instance();
   if (app) app->SetRewardUser();
   Prefs().SetChapterState(chap);

@@ -14,6 +14,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "progress/pref_info.h"
+#include "progress/pref_values.h"
 #include "progress/prefs.h"
 #include "screens/game_ui.h"
 #include "screens/screen_services.h"
@@ -83,6 +84,7 @@ void GameOverPanel::OnRewardedSkip() {
   if (level) {
     const GameMode mode =
         level->selectedLevelData ? level->selectedLevelData->mode : GameMode::Normal;
+    PrefBatch batch;
     Prefs().SaveStateLevel(level->currentLevel, PrefInfo1::kLevelSkipped);
     Prefs().SetCurrentLevel(level->currentLevel, mode);
     Prefs().SetTotalSkipLevel(1);

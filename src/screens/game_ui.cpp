@@ -323,9 +323,12 @@ void GameUI::OnRewardedSkip() {
   const int number = level->currentLevel;
   const GameMode mode =
       level->selectedLevelData ? level->selectedLevelData->mode : GameMode::Normal;
-  Prefs().SaveStateLevel(number, PrefInfo1::kLevelSkipped);
-  Prefs().SetTotalSkipLevel(1);
-  Prefs().SetCurrentLevel(number, mode);
+  {
+    PrefBatch batch;
+    Prefs().SaveStateLevel(number, PrefInfo1::kLevelSkipped);
+    Prefs().SetTotalSkipLevel(1);
+    Prefs().SetCurrentLevel(number, mode);
+  }
   level->StopCorou();
   level->isWaiting = false;
   game_services::LogEvent("skip_level_" + Controller::convertLv(number));

@@ -331,6 +331,7 @@ void WinGamePanel::GetFreeTrial() {
 }
 
 void WinGamePanel::StartTrial(int skin) {
+  PrefBatch batch;
   WriteInt(KeyOf(PrefId::LastUseSkin), PrefInfo::GetHumanSkinID());
   WriteInt(KeyOf(PrefId::FreeTrialSkin), skin);
   WriteMoment(KeyOf(PrefId::FreeTrialTime), WallClock::Now());

@@ -31,6 +31,7 @@ int32_t ConvertEarnedStarsOnce(
     const std::function<void(const std::string& title, const std::string& text)>& show) {
   const PrefKey done = KeyOf(PrefId::CheckStarCoin);
   if (ReadInt(done) == 1) return 0;
+  PrefBatch batch;  // coins paid once: the payment and its mark go together
   int32_t stars = 0;
   const int32_t total = LevelRules::GetTotalLevel(GameMode::Normal);
   for (int32_t level = 1; level <= total; ++level)

@@ -59,11 +59,12 @@ void LoadProjectSettings(Scene& scene) {
   }
 }
 
-void OpenStore(const AppOptions& options) {
+// True when the session plays on a file store.
+bool OpenStore(const AppOptions& options) {
   bool file = !options.storePath.empty() || (!options.headless && options.script.empty());
   if (!file) {
     SetActiveStore(nullptr);  // fresh install every headless run, unless a file is named
-    return;
+    return false;
   }
   std::string path =
       options.storePath.empty() ? UserDataDirectory() + "settings.db" : options.storePath;
@@ -76,9 +77,10 @@ void OpenStore(const AppOptions& options) {
   if (!result.store) {
     LogError("settings store unavailable ({}), progress will not be kept", result.message);
     SetActiveStore(nullptr);
-    return;
+    return false;
   }
   SetActiveStore(std::move(result.store));
+  return true;
 }
 
 }  // namespace
@@ -93,7 +95,15 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
   GameRandom().Seed(options.seed);
   Screen().width = options.width;
   Screen().height = options.height;
-  OpenStore(options);
+  // Writes are stored behind the frames: closing the file store waits for them, a little while
+  // if another process holds it locked, and names what could not be saved. It closes on every
+  // way out, while the log still works.
+  struct CloseFileStore {
+    bool file;
+    ~CloseFileStore() {
+      if (file) SetActiveStore(nullptr);
+    }
+  } closeStore{OpenStore(options)};
 
   ScriptDriver driver;
   bool scripted = !options.script.empty();
@@ -178,9 +188,6 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
   if (driver.Failed()) std::fprintf(stderr, "FAILED: %s\n", driver.Failure().c_str());
   scene.reset();
   presenter.reset();
-  // Writes are stored behind the frames; quitting waits for them, a little while if locked.
-  if (!ActiveStore().Flush(std::chrono::seconds(5)))
-    LogError("settings store: some of this session's progress could not be saved");
   return exitCode;
 }
 

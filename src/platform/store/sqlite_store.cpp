@@ -272,11 +272,12 @@ bool SqliteStore::Load(OpenError& error) {
 
 SqliteStore::~SqliteStore() {
   if (writer_.joinable()) {
-    // Quitting waits a little for a lock to clear; whatever still cannot be stored is named.
-    if (!Flush(std::chrono::seconds(3))) {
+    // The window is gone by now, so quitting can wait a while for a lock to clear; whatever
+    // still cannot be stored is named.
+    if (!Flush(std::chrono::seconds(20))) {
       std::lock_guard lock(mutex_);
-      LogError("Settings store {}: {} writes could not be saved before quitting", path_,
-               queued_.size() + taken_);
+      LogError("Settings store {}: still locked at quit, {} of this session's writes are lost",
+               path_, queued_.size() + taken_);
     }
     {
       std::lock_guard lock(mutex_);

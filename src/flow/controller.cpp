@@ -17,6 +17,7 @@
 #include "platform/input/input.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
+#include "platform/store/active_store.h"
 #include "presentation/sound_manager.h"
 #include "progress/pref_info.h"
 #include "progress/pref_values.h"
@@ -274,6 +275,9 @@ void Controller::ConvertStarsToCoins() {
       coins::ConvertEarnedStarsOnce([this](const std::string& title, const std::string& text) {
         if (restoreSuccess) restoreSuccess->SetUp(title, text);
       });
+  // A save file that cannot be written is said on the first home screen, not only in the log.
+  if (std::string notice = added > 0 ? "" : TakeStoreNotice(); !notice.empty() && restoreSuccess)
+    restoreSuccess->SetUp("MESSAGE", notice);
   if (added > 0) LogInfo("coins now {}", PrefInfo::GetCoin());
 }
 

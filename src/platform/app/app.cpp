@@ -74,6 +74,11 @@ bool OpenStore(const AppOptions& options) {
   } else if (result.recovered) {
     LogWarn("settings store recovered: {}", result.message);
   }
+  if (result.readOnly || result.inMemory) {
+    SetStoreNotice(
+        "PROGRESS WILL NOT BE KEPT\nThe save file cannot be written,\nso what you win now "
+        "will be lost\nwhen the game closes");
+  }
   if (!result.store) {
     LogError("settings store unavailable ({}), progress will not be kept", result.message);
     SetActiveStore(nullptr);

@@ -23,4 +23,19 @@ void SetActiveStore(std::unique_ptr<KeyValueStore> store) {
   Slot() = store ? std::move(store) : MakeMemoryStore();
 }
 
+namespace {
+std::string& Notice() {
+  static std::string notice;
+  return notice;
+}
+}  // namespace
+
+void SetStoreNotice(std::string text) {
+  Notice() = std::move(text);
+}
+
+std::string TakeStoreNotice() {
+  return std::exchange(Notice(), {});
+}
+
 }  // namespace tellomi

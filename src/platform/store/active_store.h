@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/store/key_value_store.h"
 
@@ -12,5 +13,10 @@ KeyValueStore& ActiveStore();
 
 // Replaces the active store; null puts a fresh in-memory store in its place. Main thread only.
 void SetActiveStore(std::unique_ptr<KeyValueStore> store);
+
+// What the player must be told about the store once (progress that will not be kept); empty
+// when all is well. Taking it clears it.
+void SetStoreNotice(std::string text);
+std::string TakeStoreNotice();
 
 }  // namespace tellomi

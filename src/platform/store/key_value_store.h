@@ -74,6 +74,7 @@ struct SqliteStoreResult {
   std::unique_ptr<KeyValueStore> store;
   bool recovered = false;  // the file could not be used as it was
   bool readOnly = false;   // the file's values were read, but writes stay in memory
+  bool inMemory = false;   // no file at all this session: nothing is kept
   std::string movedTo;     // where the broken file went, when it was moved
   std::string message;     // what went wrong, already logged as an error
 };

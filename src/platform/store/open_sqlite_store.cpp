@@ -70,6 +70,7 @@ MoveResult MoveAside(const std::string& path) {
 SqliteStoreResult InMemory(SqliteStoreResult result, std::string message) {
   LogError("{}", message);
   result.store = MakeMemoryStore();
+  result.inMemory = true;
   result.message = std::move(message);
   return result;
 }

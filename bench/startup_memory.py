@@ -47,11 +47,11 @@ def run_until_first_frame(cmd, extra_seconds, env):
     return first, usage.ru_maxrss
 
 
-def rss_kib(pid):
+def rss_kib(pid, field="VmRSS:"):
     try:
         with open(f"/proc/{pid}/status") as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith(field):
                     return int(line.split()[1])
     except OSError:
         pass
@@ -68,6 +68,7 @@ def soak_script(levels, shipped):
             {"tap": {"object": "/Canvas/Home/MidPanel/PlayButton"}},
             {"waitUntil": {"object": "/Canvas/GameUI/PauseButton", "active": True,
                            "timeout": 5}},
+            {"expect": {"dump": "/game/level", "equals": level + 1}},
             {"wait": 0.5},
             {"tap": {"object": "/Canvas/GameUI/PauseButton"}},
             {"waitUntil": {"object": "/Canvas/PausePanel", "active": True, "timeout": 2}},
@@ -84,15 +85,16 @@ def soak(game, levels, shipped, env):
     proc = subprocess.Popen([game, "--window", "--script", path],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True,
                             bufsize=1)
-    samples = []
+    samples, peaks = [], []
     for line in proc.stdout:
         if "script: soak level " in line:
             samples.append(rss_kib(proc.pid))
+            peaks.append(rss_kib(proc.pid, "VmHWM:"))
     _, status, usage = os.wait4(proc.pid, 0)
     os.unlink(path)
     if status != 0:
         raise RuntimeError(f"the soak script failed (status {status})")
-    return samples, usage.ru_maxrss
+    return samples, peaks
 
 
 def main():
@@ -126,11 +128,12 @@ def main():
     print(f"game:  first frame {gt * 1000:.0f} ms, peak {gm / 1024:.1f} MiB")
     print(f"ratio: first frame {gt / ft:.2f}x, peak memory {gm / fm:.2f}x")
     if args.soak > 0:
-        samples, peak = soak(args.game, args.soak, args.shipped, env)
-        tenth = samples[max(0, len(samples) // 10 - 1)]
-        print(f"soak: {len(samples)} level starts, resident {tenth / 1024:.1f} MiB after "
-              f"{len(samples) // 10}, {samples[-1] / 1024:.1f} MiB at the last, "
-              f"peak {peak / 1024:.1f} MiB = {peak / fm:.2f}x the floor")
+        samples, peaks = soak(args.game, args.soak, args.shipped, env)
+        tenth = max(0, len(samples) // 10 - 1)
+        print(f"soak: {len(samples)} level starts; resident {samples[tenth] / 1024:.1f} MiB "
+              f"at start {tenth + 1}, {samples[-1] / 1024:.1f} MiB at the last; peak "
+              f"{peaks[tenth] / 1024:.1f} MiB by start {tenth + 1} ({peaks[tenth] / fm:.2f}x the "
+              f"floor), {peaks[-1] / 1024:.1f} MiB by the last ({peaks[-1] / fm:.2f}x)")
 
 
 if __name__ == "__main__":

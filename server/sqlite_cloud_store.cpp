@@ -1,5 +1,7 @@
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <vector>
 #include <string>
@@ -168,27 +170,38 @@ class SqliteCloudStore final : public CloudStore {
     db->Step(st);
   }
 
+  // Saves that arrive together share one transaction and one sync: the first waiting writer
+  // commits everything queued so far, and each save is answered only after that commit.
   int64_t AddRecord(int64_t userId, const std::string& packageName, const std::string& data,
                     const std::string& now) override {
-    std::lock_guard write(writer_);
-    auto db = pool_.Borrow();
-    Transaction tx(*db);
-    sqlite3_stmt* g = db->Prepare(
-        "INSERT INTO games(package_name, created_at) VALUES(?,?) ON CONFLICT(package_name) DO NOTHING");
-    BindText(g, 1, packageName);
-    BindText(g, 2, now);
-    db->Step(g);
-    sqlite3_stmt* r = db->Prepare(
-        "INSERT INTO records(user_id, game_id, data, created_at) "
-        "SELECT ?, id, ?, ? FROM games WHERE package_name=?");
-    sqlite3_bind_int64(r, 1, userId);
-    BindText(r, 2, data);
-    BindText(r, 3, now);
-    BindText(r, 4, packageName);
-    if (db->Step(r) == SQLITE_CONSTRAINT) throw StoreUnavailable("sqlite: record refused");
-    int64_t id = sqlite3_last_insert_rowid(db->raw());
-    tx.Commit();
-    return id;
+    PendingRecord mine{userId, &packageName, &data, &now};
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+      if (committing_) {
+        committed_.wait(lock);
+        continue;
+      }
+      committing_ = true;
+      std::vector<PendingRecord*> batch;
+      batch.swap(queue_);
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        WriteBatch(batch);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      for (PendingRecord* p : batch) {
+        p->failure = failure;
+        p->done = true;
+      }
+      committing_ = false;
+      committed_.notify_all();
+    }
+    if (mine.failure) std::rethrow_exception(mine.failure);
+    return mine.id;
   }
 
   std::optional<RecordRow> LatestRecord(int64_t userId, const std::string& packageName) override {
@@ -219,6 +232,43 @@ class SqliteCloudStore final : public CloudStore {
   }
 
  private:
+  struct PendingRecord {
+    int64_t userId;
+    const std::string* packageName;
+    const std::string* data;
+    const std::string* now;
+    int64_t id = 0;
+    bool done = false;
+    std::exception_ptr failure;
+  };
+
+  void WriteBatch(const std::vector<PendingRecord*>& batch) {
+    std::lock_guard write(writer_);
+    auto db = pool_.Borrow();
+    Transaction tx(*db);
+    for (PendingRecord* p : batch) {
+      sqlite3_stmt* g = db->Prepare(
+          "INSERT INTO games(package_name, created_at) VALUES(?,?) ON CONFLICT(package_name) DO NOTHING");
+      BindText(g, 1, *p->packageName);
+      BindText(g, 2, *p->now);
+      db->Step(g);
+      sqlite3_stmt* r = db->Prepare(
+          "INSERT INTO records(user_id, game_id, data, created_at) "
+          "SELECT ?, id, ?, ? FROM games WHERE package_name=?");
+      sqlite3_bind_int64(r, 1, p->userId);
+      BindText(r, 2, *p->data);
+      BindText(r, 3, *p->now);
+      BindText(r, 4, *p->packageName);
+      if (db->Step(r) == SQLITE_CONSTRAINT) throw StoreUnavailable("sqlite: record refused");
+      p->id = sqlite3_last_insert_rowid(db->raw());
+    }
+    tx.Commit();
+  }
+
+  std::mutex queueMutex_;
+  std::condition_variable committed_;
+  std::vector<PendingRecord*> queue_;
+  bool committing_ = false;
   // One writer at a time, queued here in order, rather than spinning in SQLite's busy wait.
   std::mutex writer_;
   ConnectionPool<Db> pool_;

@@ -66,6 +66,7 @@ SaveData CollectProgress(const std::string& userId, const std::string& date) {
 }
 
 void ApplyProgress(const SaveData& r) {
+  PrefBatch batch;  // a restore lands whole, or the old progress stays as it was
   PrefInfo1 prefs;
   auto raise = [](const PrefKey& key, int32_t value) {
     if (ReadInt(key) < value) WriteInt(key, value);

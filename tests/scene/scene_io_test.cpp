@@ -118,6 +118,7 @@ TEST(SceneIo, ErrorsNameFileObjectAndField) {
       {R"([{"name": "A", "components": [{"type": "Linker", "tint": "#12"}]}])",
        "test.json: A: Linker: tint: colour must be #RRGGBB or #RRGGBBAA"},
       {R"([{"nam": "A"}])", "test.json: object without a name"},
+      {R"([{"name": ["A"]}])", "test.json: object without a name"},
   };
   for (const Case& c : cases) {
     Scene scene;
@@ -226,6 +227,7 @@ TEST(SceneIo, RejectsBadHeaderAndSyntax) {
       R"({"format": "tellomi-scene", "version": 99, "objects": []})",
       R"({"format": "tellomi-scene", "version": 1})",
       R"({"format": "tellomi-scene", "version": 4294967297, "objects": []})",
+      R"({"format": 5, "version": 1, "objects": []})",
   };
   for (const char* d : docs) {
     Scene scene;

@@ -367,7 +367,8 @@ class Loader {
   std::vector<GameObject*> Build(const json& doc, GameObject* stage, int depth, int level) {
     Where w{file_, "", "", ""};
     if (!doc.is_object()) Fail(w, "expected a JSON object");
-    if (doc.value("format", "") != "tellomi-scene") Fail(w, "format must be \"tellomi-scene\"");
+    if (!doc.contains("format") || doc["format"] != "tellomi-scene")
+      Fail(w, "format must be \"tellomi-scene\"");
     if (!doc.contains("version") || !doc["version"].is_number_integer())
       Fail(w, "missing version");
     int version = ReadInt(doc["version"], {file_, "", "", "version"});
@@ -398,9 +399,8 @@ class Loader {
     if (level > kMaxObjectDepth)
       Fail(w, fmt::format("children nest deeper than {} levels", kMaxObjectDepth));
     if (!j.is_object()) Fail(w, "expected an object record");
-    std::string name = j.value("name", "");
-    if (!j.contains("name") || !j["name"].is_string())
-      Fail(w, "object without a name");
+    if (!j.contains("name") || !j["name"].is_string()) Fail(w, "object without a name");
+    std::string name = j["name"].get<std::string>();
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     w.object = path;
     ReadVisitor::CheckUnknown(j, w,

@@ -59,7 +59,12 @@ void DemoSensorCounter::OnTriggerEnter2D(Collider2D* other) {
   ++count;
   if (!destroyEntering) return;
   Rigidbody2D* rb = other->attachedRigidbody();
-  GetScene().Destroy(rb ? &rb->Object() : &other->Object());
+  GameObject* target = rb ? &rb->Object() : &other->Object();
+  // A spawner's template (an active one falls like any ball) stays: the spawner clones it later.
+  if (auto* spawner = GetScene().FindObjectOfType<DemoBallSpawner>(true))
+    for (GameObject* o = spawner->ballTemplate; o; o = o->Parent())
+      if (o == target) return;
+  GetScene().Destroy(target);
 }
 
 void DemoTimeToggler::Start() {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "platform/app/options.h"
 #include "platform/content/content_error.h"
@@ -115,6 +116,32 @@ TEST(DriverScript, RejectsMalformedScripts) {
     std::istringstream in(s);
     EXPECT_THROW(d.LoadFromStream(in, "bad.json"), ContentError) << s;
   }
+}
+
+class Thrower : public Component {
+ public:
+  void Update() override { throw std::logic_error("broken in a frame"); }
+};
+TELLOMI_REGISTER_COMPONENT(Thrower);
+
+TEST(RunApp, AnErrorAnywhereEndsTheRunWithACode) {
+  AppOptions options;
+  options.headless = true;
+  options.seconds = 0.5;
+  struct Case {
+    const char* what;
+    GameSetup setup;
+    int code;
+  };
+  const Case cases[] = {
+      {"broken content at start", [](Scene&, const AppOptions&) { throw ContentError("x.json: y"); },
+       2},
+      {"an exception in a frame",
+       [](Scene& scene, const AppOptions&) { scene.CreateObject("T")->AddComponent<Thrower>(); },
+       70},
+      {"nothing wrong", [](Scene&, const AppOptions&) {}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunApp(options, c.setup), c.code) << c.what;
 }
 
 TEST(CommandLine, ParsesFlagsAndRejectsBadOnes) {

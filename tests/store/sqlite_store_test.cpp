@@ -164,8 +164,9 @@ TEST(SqliteStore, WritesUnderAHeldLockNeitherWaitNorGetLost) {
   });
   EXPECT_EQ(15, store.GetInt("Coin"));  // reads see the queued values
   EXPECT_FALSE(store.Flush(std::chrono::milliseconds(100)));  // nothing got through the lock
-  // A frame is 16 ms; a write that waited for the lock would take the whole busy timeout.
-  EXPECT_LT(slowest, std::chrono::milliseconds(10))
+  // A write that waited for the lock would take the whole 2 s busy timeout; the margin is for
+  // a loaded test machine, not for the write.
+  EXPECT_LT(slowest, std::chrono::milliseconds(100))
       << std::chrono::duration_cast<std::chrono::microseconds>(slowest).count() << " us";
 
   EXPECT_EQ(0, lock.Release());

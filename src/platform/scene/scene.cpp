@@ -50,6 +50,7 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
 void Scene::Register(Component* c) {
   c->updateSlot_ = behaviours_.size();
   behaviours_.push_back(c);
+  ++behavioursRevision_;
 }
 
 void Scene::ActivateComponent(Component* c) {
@@ -60,6 +61,7 @@ void Scene::ActivateComponent(Component* c) {
   }
   if (c->enabled_ && !c->enabledState_ && !c->destroyed_ && c->object_->activeInHierarchy_) {
     c->enabledState_ = true;
+    startsPending_ = true;
     c->OnEnable();
   }
 }
@@ -116,6 +118,7 @@ void Scene::Commit() {
       scheduler_.CancelAllInvokes(c);
       for (auto& s : systems_) s->Forget(c);
       behaviours_[c->updateSlot_] = nullptr;
+      ++behavioursRevision_;
       std::erase_if(o->components_, [c](auto& p) { return p.get() == c; });
     }
     std::vector<GameObject*> objects;
@@ -131,6 +134,7 @@ void Scene::Commit() {
     if (live * 2 < behaviours_.size()) {
       std::erase(behaviours_, nullptr);
       for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->updateSlot_ = i;
+      ++behavioursRevision_;
     }
   }
 }
@@ -155,6 +159,7 @@ void Scene::DestroyNow(GameObject* o) {
       scheduler_.CancelAllInvokes(c.get());
       for (auto& s : systems_) s->Forget(c.get());
       behaviours_[c->updateSlot_] = nullptr;
+      ++behavioursRevision_;
     }
   if (o->parent_) {
     auto owned = o->parent_->DetachChild(o);
@@ -164,15 +169,35 @@ void Scene::DestroyNow(GameObject* o) {
 
 template <class F>
 void Scene::ForEachBehaviour(uint8_t skip, F&& f) {
-  // Components added during this phase join from the next phase on.
-  size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
-    if (c && !(c->skips_ & skip) && c->enabledState_ && c->started_ && !c->destroyed_) f(c);
+  HookSlots& hook = hookSlots_[skip == Component::kSkipsFixedUpdate ? 0
+                               : skip == Component::kSkipsUpdate    ? 1
+                                                                    : 2];
+  if (hook.builtAt != behavioursRevision_) {
+    hook.slots.clear();
+    for (size_t i = 0; i < behaviours_.size(); ++i)
+      if (behaviours_[i] && !(behaviours_[i]->skips_ & skip)) hook.slots.push_back(i);
+    hook.builtAt = behavioursRevision_;
+  }
+  // Components added during this phase join from the next phase on. By slot, not pointer: a
+  // component removed meanwhile leaves a null slot behind.
+  const size_t n = hook.slots.size();
+  for (size_t k = 0; k < n; ++k) {
+    const size_t slot = hook.slots[k];
+    Component* c = slot < behaviours_.size() ? behaviours_[slot] : nullptr;
+    if (!c || !c->enabledState_ || !c->started_ || c->destroyed_) continue;
+    if (c->skips_ & skip) {
+      hook.builtAt = 0;  // learned since the list was made: leave it out next time
+      continue;
+    }
+    f(c);
+    if (c->skips_ & skip) hook.builtAt = 0;
   }
 }
 
 void Scene::StartPass() {
+  // Only an enable can make a component due to start; a pass starts every one that is.
+  if (!startsPending_) return;
+  startsPending_ = false;
   for (size_t i = 0; i < behaviours_.size(); ++i) {
     Component* c = behaviours_[i];
     if (c && !c->started_ && c->enabledState_ && !c->destroyed_) {

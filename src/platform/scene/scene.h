@@ -121,7 +121,16 @@ class Scene {
   std::unique_ptr<GameObject> root_;
   std::unique_ptr<GameObject> staging_;
   std::vector<std::unique_ptr<SceneSystem>> systems_;
+  bool startsPending_ = true;
   std::vector<Component*> behaviours_;  // every live component in creation order; null = removed
+  // Per frame hook (fixed, update, late): the slots in `behaviours_` of components that may take
+  // it, rebuilt when `behaviours_` changes or some component turned out to pass the hook by.
+  struct HookSlots {
+    std::vector<size_t> slots;
+    uint64_t builtAt = 0;  // behavioursRevision_ then; 0: stale
+  };
+  HookSlots hookSlots_[3];
+  uint64_t behavioursRevision_ = 1;
   std::vector<GameObject*> pendingObjects_;
   std::vector<Component*> pendingComponents_;
   bool tearingDown_ = false;

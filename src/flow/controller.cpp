@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -93,6 +94,10 @@ void Controller::Fields(FieldVisitor& v) {
   v("canBack", canBack);
   v("countGame", countGame);
   v("isReward", isReward);
+  v("adSetting_level", adSetting_level);
+  v("adSetting_play", adSetting_play);
+  v("adSetting_time_normal", adSetting_time_normal);
+  v("adSetting_time_reward", adSetting_time_reward);
   v("activeCoinEffect", activeCoinEffect);
 }
 
@@ -614,8 +619,46 @@ void Controller::On3StarRewarded() {
 
 // --- Interstitial pacing ---
 
+void Controller::LoadRule() {
+  // A list with a piece that is not a number is dropped whole: its brackets would shift.
+  auto load = [](PrefId id, std::string& text, std::vector<int32_t>& list) {
+    text = ReadText(KeyOf(id));
+    const IntListParse parsed = ParseIntList(text);
+    list = parsed.badPieces == 0 ? parsed.values : std::vector<int32_t>{};
+    if (parsed.badPieces != 0) LogError("pacing rule {} is not a number list: \"{}\"", KeyDef(id).base, text);
+  };
+  load(PrefId::AdSettingLevel, adSetting_level, adSetting_level_list);
+  load(PrefId::AdSettingPlay, adSetting_play, adSetting_play_list);
+  load(PrefId::AdSettingTimeNormal, adSetting_time_normal, adSetting_time_normal_list);
+  adSetting_time_reward = ReadInt(KeyOf(PrefId::AdSettingTimeReward));
+  LogInfo("pacing rules: levels {} plays {} seconds {} after a reward +{}", adSetting_level,
+          adSetting_play, adSetting_time_normal, adSetting_time_reward);
+}
+
 bool Controller::isAllowShowInter() {
-  return false;
+  try {
+    const int32_t level = Prefs().GetCurrentLevel(GameMode::Normal);
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
+        WallClock::Now() - ReadMoment(KeyOf(PrefId::TimeToShowAds)));
+    const std::vector<int32_t>& levels = adSetting_level_list;
+    if (levels.size() < 4 || adSetting_play_list.size() < 4 || adSetting_time_normal_list.size() < 4)
+      throw std::runtime_error("pacing rules not loaded");
+    if (level < levels[0]) return false;
+    size_t b = 3;
+    if (level < levels[1])
+      b = 0;
+    else if (level < levels[2])
+      b = 1;
+    else if (level < levels[3])
+      b = 2;
+    const int64_t gap =
+        int64_t{adSetting_time_normal_list[b]} + (isReward ? adSetting_time_reward : 0);
+    return waited.count() >= gap && countGame >= adSetting_play_list[b];
+  } catch (const std::exception& e) {
+    // Expected until the remote rules arrive, so not worth more than an info line.
+    LogInfo("Error: {}", e.what());
+    return false;
+  }
 }
 
 void Controller::ResetCountGame() {
@@ -629,7 +672,13 @@ void Controller::SetRewardUser() {
 }
 
 void Controller::InterstitialStep(PrefId allowKey) {
-  LogInfo("interstitial step {}: pacing not decided yet, none shown", KeyDef(allowKey).base);
+  if (!isAllowShowInter() || ReadInt(KeyOf(allowKey)) != 1) return;
+  LogInfo("interstitial step {}: asking for an interstitial", KeyDef(allowKey).base);
+  // The ad layer may still refuse (its own 30 s timer); the pacing restarts either way.
+  game_services::ShowInterstitialAd();
+  ResetCountGame();
+  WriteMoment(KeyOf(PrefId::TimeToShowAds), WallClock::Now());
+  isReward = false;
 }
 
 // --- Premium chapters ---

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "flow/navigator.h"
 #include "level/level_data.h"
@@ -115,9 +116,17 @@ class Controller final : public Component, public SingleInstance<Controller>, pu
   float timeBack = 0;
   float delayBack = 0.3f;
   bool canBack = true;
-  // Interstitial pacing state.
+  // Interstitial pacing state. The lists stay empty until LoadRule has run, and an empty or
+  // short list allows no interstitial.
   int countGame = 0;
   bool isReward = false;
+  std::string adSetting_time_normal;
+  std::string adSetting_play;
+  std::string adSetting_level;
+  int adSetting_time_reward = 30;
+  std::vector<int32_t> adSetting_time_normal_list;
+  std::vector<int32_t> adSetting_play_list;
+  std::vector<int32_t> adSetting_level_list;
   bool activeCoinEffect = false;
 
   // Runtime only.
@@ -154,8 +163,10 @@ class Controller final : public Component, public SingleInstance<Controller>, pu
   void OnClick3Star();
   void On3StarRewarded();
 
-  // Interstitial pacing. The pacing rules come later; until then no interstitial is allowed.
+  // Interstitial pacing. No interstitial is allowed before LoadRule, which the remote
+  // configuration calls once its fetch has succeeded.
   bool isAllowShowInter();
+  void LoadRule();
   void ResetCountGame();
   void SetRewardUser();
   // The interstitial step with switch `allowKey`: shows one when the pacing allows it and the

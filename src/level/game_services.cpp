@@ -70,6 +70,12 @@ void ShowRewardedAd(std::function<void(bool)> done) {
   if (done) done(false);
 }
 
+bool ShowInterstitialAd() {
+  if (auto& f = Services().showInterstitialAd) return f();
+  Missing("showInterstitialAd", "interstitial not shown");
+  return false;
+}
+
 void SetInterstitialTimer(float seconds) {
   if (auto& f = Services().setInterstitialTimer) return f(seconds);
   Missing("setInterstitialTimer", fmt::format("{} s", seconds));

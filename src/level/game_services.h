@@ -31,6 +31,8 @@ struct GameServices {
   std::function<void(std::function<void(bool)> done)> showRewardedAd;
   // While above 0, no interstitial may start.
   std::function<void(float seconds)> setInterstitialTimer;
+  // An interstitial through the advertisement chain; false when the ad layer refused it.
+  std::function<bool()> showInterstitialAd;
   // The cross-promotion interstitial, which the back key closes first.
   std::function<bool()> isCrossPromoShowing;
   std::function<void()> closeCrossPromo;
@@ -54,6 +56,7 @@ void LogLevel(int level, GameMode mode);
 void LogInternet(int chapter);
 void ShowRewardedAd(std::function<void(bool)> done);
 void SetInterstitialTimer(float seconds);
+bool ShowInterstitialAd();
 bool IsCrossPromoShowing();
 void CloseCrossPromo();
 void RunSkinTrial(int level);

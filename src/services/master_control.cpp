@@ -208,6 +208,10 @@ void MasterControl::HidePleaseWait() {
   if (app && app->pleaseWaitPanel) app->pleaseWaitPanel->SetActive(false);
 }
 
+nlohmann::json MasterControl::DumpState() const {
+  return {{"interstitialTimer", interstitialTimer}, {"isConnected", isConnected}};
+}
+
 namespace ads {
 
 void ShowRewardedAd(std::function<void(bool)> rewardCallBack) {

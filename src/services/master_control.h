@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "platform/scene/component.h"
@@ -59,6 +61,8 @@ class MasterControl final : public Component, public SingleInstance<MasterContro
   // The no-advertisement dialog of the app controller.
   static void ShowNoAdsDialog();
   static void HidePleaseWait();
+
+  nlohmann::json DumpState() const;
 
  private:
   Sequence AnswerNextFrame(bool granted);

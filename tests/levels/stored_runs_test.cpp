@@ -73,6 +73,7 @@ uint64_t DemoRunHash() {
   nlohmann::json dump = DumpState(scene);
   dump.erase("store");
   dump.erase("game");
+  dump.erase("services");
   recorder->AddText(dump.dump());
   return hash;
 }

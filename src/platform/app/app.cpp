@@ -12,6 +12,7 @@
 #include "platform/core/screen.h"
 #include "platform/driver/script_driver.h"
 #include "platform/driver/state_dump.h"
+#include "platform/net/event_sink.h"
 #include "platform/input/input.h"
 #include "platform/net/service_settings.h"
 #include "platform/net/web_client.h"
@@ -115,6 +116,18 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
   try {
     ServiceConfig().LoadFile(AssetPath(options.servicesPath));
     for (const auto& [key, value] : options.serviceValues) ServiceConfig().Set(key, value);
+    // Events are kept on disk beside the store, and only when the store itself is a file.
+    const std::string eventsFile = ServiceConfig().Text("analytics.eventsFile");
+    if (!eventsFile.empty() && eventsFile.find('/') == std::string::npos) {
+      if (!options.storePath.empty()) {
+        const size_t slash = options.storePath.rfind('/');
+        EventLog().SetFile((slash == std::string::npos ? std::string()
+                                                       : options.storePath.substr(0, slash + 1)) +
+                           eventsFile);
+      } else if (!options.headless && options.script.empty()) {
+        EventLog().SetFile(UserDataDirectory() + eventsFile);
+      }
+    }
     if (scripted) {
       driver.Load(options.script);
       driver.ApplySetup();

@@ -168,6 +168,15 @@ struct ScriptDriver::Impl {
 ScriptDriver::ScriptDriver() : impl_(std::make_unique<Impl>()) {}
 ScriptDriver::~ScriptDriver() = default;
 
+static std::map<std::string, ScriptDriver::HeaderHandler>& CustomHeaders() {
+  static std::map<std::string, ScriptDriver::HeaderHandler> headers;
+  return headers;
+}
+
+void ScriptDriver::RegisterHeader(const std::string& name, HeaderHandler handler) {
+  CustomHeaders()[name] = std::move(handler);
+}
+
 void ScriptDriver::RegisterStep(const std::string& name, StepHandler handler) {
   CustomSteps()[name] = std::move(handler);
 }
@@ -222,6 +231,10 @@ void ScriptDriver::ApplySetup() {
     WallClock::Set(t);
   }
   if (d.contains("store")) SetStoreValues(d["store"]);
+  for (const auto& [key, handler] : CustomHeaders())
+    if (d.contains(key))
+      if (std::string bad = handler(d[key]); !bad.empty())
+        throw ContentError(fmt::format("{}: {}: {}", impl_->name, key, bad));
 }
 
 bool ScriptDriver::WantsScreenshots() const {

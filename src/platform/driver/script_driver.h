@@ -40,6 +40,10 @@ class ScriptDriver {
   // Game-side steps: {"name": args}. The handler returns an error text, empty when fine.
   using StepHandler = std::function<std::string(const nlohmann::json& args, Scene& scene)>;
   static void RegisterStep(const std::string& name, StepHandler handler);
+  // Game-side header keys ("name": value), applied by ApplySetup before the scene exists. The
+  // handler returns an error text, empty when fine.
+  using HeaderHandler = std::function<std::string(const nlohmann::json& value)>;
+  static void RegisterHeader(const std::string& name, HeaderHandler handler);
 
  private:
   struct Impl;

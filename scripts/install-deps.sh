@@ -8,7 +8,7 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libspdlog-dev libfmt-dev libcpp-httplib-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsodium-dev libpq-dev postgresql wrk
+  libsodium-dev libpq-dev postgresql
   fonts-comfortaa fonts-dejavu-core fonts-wqy-microhei
   sox xvfb xauth
   librsvg2-bin desktop-file-utils appstream dpkg-dev file

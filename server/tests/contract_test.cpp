@@ -24,7 +24,8 @@ std::string Unique(const std::string& stem) {
          std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
 }
 
-std::unique_ptr<CloudStore> OpenBackend(const std::string& backend, std::string& skip) {
+std::unique_ptr<CloudStore> OpenBackend(const std::string& backend, std::string& skip,
+                                        std::filesystem::path& dir) {
   if (backend == "Postgres") {
     const char* conninfo = std::getenv("TELLOMI_TEST_POSTGRES");
     if (!conninfo) {
@@ -33,7 +34,7 @@ std::unique_ptr<CloudStore> OpenBackend(const std::string& backend, std::string&
     }
     return OpenPostgresCloudStore(conninfo, 8);
   }
-  auto dir = std::filesystem::temp_directory_path() / Unique("tellomi-cloud-");
+  dir = std::filesystem::temp_directory_path() / Unique("tellomi-cloud-");
   std::filesystem::create_directories(dir);
   return OpenSqliteCloudStore((dir / "cloud.db").string(), 8);
 }
@@ -74,10 +75,15 @@ struct Account {
 class CloudContract : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override { Start(FastOptions()); }
+  void TearDown() override {
+    server_.reset();
+    store_.reset();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
   void Start(ServiceOptions options) {
     server_.reset();
     std::string skip;
-    if (!store_) store_ = OpenBackend(GetParam(), skip);
+    if (!store_) store_ = OpenBackend(GetParam(), skip, dir_);
     if (!store_) GTEST_SKIP() << skip;
     server_ = std::make_unique<Server>(*store_, options);
   }
@@ -103,6 +109,7 @@ class CloudContract : public ::testing::TestWithParam<std::string> {
     return Json{{"game_id", game}, {"user_id", user}, {"data", data}}.dump();
   }
 
+  std::filesystem::path dir_;
   std::unique_ptr<CloudStore> store_;
   std::unique_ptr<Server> server_;
 };

@@ -13,6 +13,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/registry.h"
+#include "platform/ui/canvas.h"
 #include "platform/scene/scene.h"
 #include "platform/view/camera.h"
 
@@ -290,10 +291,20 @@ float FitToScreen::SizeFor(float aspect) const {
   return std::max(baseSize, minWidth / 2 / aspect);
 }
 
+float FitToScreen::MatchFor(float aspect) const {
+  // Within a hair of 9:16 counts as 9:16: a phone's odd pixel must not flip the layout.
+  const float portrait = minWidth / (2 * baseSize);
+  return aspect > portrait * 1.001f ? 1.0f : 0.0f;
+}
+
 void FitToScreen::LateUpdate() {
   auto* cam = GetComponent<Camera>();
   if (!cam || Screen().height <= 0) return;
-  const float fitted = SizeFor(static_cast<float>(Screen().width) / Screen().height);
+  const float aspect = static_cast<float>(Screen().width) / Screen().height;
+  const float match = MatchFor(aspect);
+  for (ui::Canvas* canvas : ui::Canvas::RootCanvases(GetScene()))
+    canvas->matchWidthOrHeight = match;
+  const float fitted = SizeFor(aspect);
   // A zoom in progress owns the size; only the resting size follows the window.
   const CameraShake* rig = CameraShake::Instance();
   if (rig && rig->Zooming()) return;

@@ -103,7 +103,9 @@ class ColliderWithScreenSize final : public Component,
 };
 
 // Keeps the whole width of a level in view: a window narrower than 9:16 widens the camera's
-// view (a taller orthographic size) so that `minWidth` world units always show across.
+// view (a taller orthographic size) so that `minWidth` world units always show across. In a
+// window wider than 9:16 the interface is scaled by the window's height instead of its width,
+// so the HUD keeps the proportions it has on a phone and its corners move out to the sides.
 class FitToScreen final : public Component {
  public:
   float baseSize = 7.5f;
@@ -114,6 +116,8 @@ class FitToScreen final : public Component {
   void LateUpdate() override;
   // The orthographic size for a window of this aspect (width / height).
   float SizeFor(float aspect) const;
+  // The canvases' width-or-height match for a window of this aspect.
+  float MatchFor(float aspect) const;
 };
 
 // A back-and-forth swing (0.9 to 1.1) or a steady drift of a texture's offset.

@@ -4,6 +4,7 @@
 #include "objects_fixture.h"
 #include "platform/core/screen.h"
 #include "platform/graphics/renderers.h"
+#include "platform/ui/canvas.h"
 #include "platform/view/camera.h"
 
 namespace tellomi::test {
@@ -76,7 +77,9 @@ TEST_F(ObjectsTest, WallsStandFlushWithTheScreenEdgesInEveryWindowShape) {
   };
   const Case cases[] = {{540, 960}, {540, 1170}, {600, 1400}, {768, 1024}, {1280, 720}};
   const ScreenInfo saved = Screen();
-  Load(std::string(kRig) + R"(, {"name": "Walls", "components": [{"type": "ColliderWithScreenSize"}]})");
+  Load(std::string(kRig) + R"(,
+      {"name": "Walls", "components": [{"type": "ColliderWithScreenSize"}]},
+      {"name": "Ui", "components": [{"type": "Canvas"}]})");
   Obj("Rig/Cam").AddComponent<FitToScreen>();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
@@ -92,6 +95,9 @@ TEST_F(ObjectsTest, WallsStandFlushWithTheScreenEdgesInEveryWindowShape) {
     EXPECT_NEAR(half, right.min.x, 1e-3f);
     EXPECT_NEAR(-half, left.max.x, 1e-3f);
     EXPECT_NEAR(2 * cam.orthographicSize, right.Size().y, 1e-3f);
+    // Wider than a phone: the interface follows the height, so the HUD keeps its proportions.
+    EXPECT_EQ(c.width * 16 > c.height * 9 ? 1.0f : 0.0f,
+              Get<ui::Canvas>("Ui").matchWidthOrHeight);
   }
   Screen() = saved;
 }

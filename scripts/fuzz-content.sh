@@ -22,7 +22,7 @@ while (( $(date +%s) < end )); do
     2>"$out/stderr-$seed.txt"
   rc=$?
   grep "^fuzz_content:" "$out/stderr-$seed.txt" | tee -a "$out/log.txt"
-  if grep -q "does not load" "$out/stderr-$seed.txt"; then
+  if [[ $rc -eq 64 ]] || grep -q "does not load" "$out/stderr-$seed.txt"; then
     cat "$out/stderr-$seed.txt"
     exit 1
   fi

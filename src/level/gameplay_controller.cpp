@@ -1,7 +1,9 @@
 #include "level/gameplay_controller.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "figures/human.h"
 #include "figures/human_controller.h"
 #include "level/game_controller.h"
 #include "level/level_hud.h"
@@ -234,6 +236,59 @@ int GameplayController::HouseFiguresDone() const {
 void GameplayController::OnceOnCrowdFirstMove(std::function<void()> fn) {
   if (HumanController* crowd = humanController ? humanController : HumanController::Instance())
     crowd->RegisterFirstMoveEvent(std::move(fn));
+}
+
+void GameplayController::SetRopeLimit(bool isLimit, float maxLength) {
+  RopeController* r = rope ? rope : RopeController::Instance();
+  if (!r) return;
+  r->isLimitRope = isLimit;
+  r->maxRopeLength = maxLength;
+}
+
+void GameplayController::RecreateRope() {
+  if (RopeController* r = rope ? rope : RopeController::Instance()) r->Create();
+}
+
+int GameplayController::CrowdUndone() const {
+  if (!humanController) return 0;
+  int undone = 0;
+  const auto& all = humanController->humen;
+  const size_t inPlay = std::min(all.size(), static_cast<size_t>(std::max(0, humanController->totalMan)));
+  for (size_t i = 0; i < inPlay; ++i) {
+    const Human* h = all[i];
+    if (h && h->active && !h->isWaitingForOther && !h->isDead) ++undone;
+  }
+  return undone;
+}
+
+bool GameplayController::CrowdSentAll() const {
+  return !humanController || humanController->DidRescueAll();
+}
+
+std::vector<Human*> GameplayController::KillAllMovingHuman() {
+  return humanController ? humanController->KillAllMovingHuman() : std::vector<Human*>{};
+}
+
+void GameplayController::ReviveHumen(const std::vector<Human*>& humen) {
+  for (Human* h : humen)
+    if (h && !h->IsDestroyed()) h->Revive();
+}
+
+void GameplayController::MergeCrowd() {
+  if (!humanController) return;
+  humanController->Merge();
+  humanController->wasConnected = false;
+  humanController->loadingTime = 0;
+  humanController->currentHuman = 0;
+}
+
+void GameplayController::GetAllHumanReady() {
+  if (humanController) humanController->GetAllHumanReady();
+}
+
+void GameplayController::PlayVehicle(std::string_view animation) {
+  if (planeAnim && !planeAnim->Play(animation))
+    LogWarn("GameplayController: the plane has no animation \"{}\"", animation);
 }
 
 }  // namespace tellomi

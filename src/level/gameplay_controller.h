@@ -92,6 +92,15 @@ class GameplayController final : public Component,
   bool AnyHumanMoving() const override;
   int HouseFiguresDone() const override;
   void OnceOnCrowdFirstMove(std::function<void()> fn) override;
+  void SetRopeLimit(bool isLimit, float maxLength) override;
+  void RecreateRope() override;
+  int CrowdUndone() const override;
+  bool CrowdSentAll() const override;
+  std::vector<Human*> KillAllMovingHuman() override;
+  void ReviveHumen(const std::vector<Human*>& humen) override;
+  void MergeCrowd() override;
+  void GetAllHumanReady() override;
+  void PlayVehicle(std::string_view animation) override;
 
   // RopeListener.
   bool IsHumenMoving() override { return AnyHumanMoving(); }

@@ -76,6 +76,8 @@ class LevelMap : public Component {
   // The continue offer after a lost run; only the timed map offers one.
   virtual bool CanContinue() const { return false; }
   virtual void Revive() {}
+  // The HUD's round dots: a Hardest map's rounds plus one; 1 for every other map.
+  virtual int GetTotalRound() const { return 1; }
 
   void Finish();
   void HideLevel();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <string_view>
+#include <vector>
 
 namespace tellomi {
 
 class GameObject;
+class Human;
 
 // What the level side (level maps, the level controller, the app controller) asks of the shared
 // gameplay stage: the house and rescue point (GameplayController), the one rope
@@ -51,6 +54,10 @@ class StageHooks {
   virtual void HoldRopeHint() {}
   // Calls `fn` once, at the rope's next connection (the first tutorial hint's end).
   virtual void OnceOnRopeConnected(std::function<void()> /*fn*/) {}
+  // The limited rope: it never grows past `maxLength` units and cannot connect at the cap.
+  virtual void SetRopeLimit(bool /*isLimit*/, float /*maxLength*/) {}
+  // A fresh rope from where the last one connected (the next round of a Hardest map).
+  virtual void RecreateRope() {}
 
   // --- The crowd (HumanController) ---
 
@@ -67,6 +74,19 @@ class StageHooks {
   virtual int HouseFiguresDone() const { return 0; }
   // Calls `fn` once, when the crowd sends its first figure (the second tutorial hint's end).
   virtual void OnceOnCrowdFirstMove(std::function<void()> /*fn*/) {}
+  // Figures in play that are active and neither waiting at the rescue point nor dead.
+  virtual int CrowdUndone() const { return 0; }
+  // No start figure is still waiting in the house to be sent.
+  virtual bool CrowdSentAll() const { return true; }
+  // Kills every sliding figure and returns them; the killed can be revived with ReviveHumen.
+  virtual std::vector<Human*> KillAllMovingHuman() { return {}; }
+  virtual void ReviveHumen(const std::vector<Human*>& /*humen*/) {}
+  // Between the rounds of a Hardest map: the figures picked up on the way join the crowd, its
+  // sending starts over, and every shown figure waits again.
+  virtual void MergeCrowd() {}
+  virtual void GetAllHumanReady() {}
+  // The rescue vehicle's animation by name ("plane_ani", "plane_takeoff_ani").
+  virtual void PlayVehicle(std::string_view /*animation*/) {}
 };
 
 // The registered stage, or a shared no-op stage when none is registered. Never null.

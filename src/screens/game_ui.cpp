@@ -38,37 +38,7 @@ void SetShown(GameObject* o, bool shown) {
   if (o) o->SetActive(shown);
 }
 
-// Finds the length of one list field of a component by its declared name.
-class ListLengthProbe final : public FieldVisitor {
- public:
-  explicit ListLengthProbe(std::string_view name) : name_(name) {}
-  int length = -1;
-
-  void Visit(std::string_view, bool&) override {}
-  void Visit(std::string_view, int&) override {}
-  void Visit(std::string_view, float&) override {}
-  void Visit(std::string_view, std::string&) override {}
-  void Visit(std::string_view, Vec2&) override {}
-  void Visit(std::string_view, Vec3&) override {}
-  void Visit(std::string_view, Color&) override {}
-  void VisitObject(std::string_view, const ObjectLinkSlot&) override {}
-  void VisitComponent(std::string_view, const ComponentLinkSlot&) override {}
-  void VisitList(std::string_view name, ListAdapter& list) override {
-    if (name == name_) length = static_cast<int>(list.Size());
-  }
-  void VisitStruct(std::string_view, const std::function<void()>&) override {}
-
- private:
-  std::string_view name_;
-};
-
 }  // namespace
-
-int TotalRoundsOf(LevelMap& map) {
-  ListLengthProbe probe("targetManCounts");
-  map.Fields(probe);
-  return probe.length < 0 ? 1 : probe.length + 1;
-}
 
 void GameUI::Fields(FieldVisitor& v) {
   v("levelText", levelText);
@@ -140,7 +110,7 @@ void GameUI::SetUp(const LevelDataPtr& data) {
   SetShown(replayBtn, true);
   switch (levelData->mode) {
     case GameMode::Challenge: {
-      const int rounds = map ? TotalRoundsOf(*map) : 1;
+      const int rounds = map ? map->GetTotalRound() : 1;
       currentTotalRound = rounds;
       ShowDots(rounds);
       currentChallengeRound = 0;

@@ -78,12 +78,12 @@ class GameUI final : public LevelHud, public SingleInstance<GameUI>, public ICle
 
   void UpdateTarget(int current, int total) override;
   // `currentRound` counts from 0.
-  void UpdateRound(int currentRound);
+  void UpdateRound(int currentRound) override;
   // The timed challenge's start: 3 seconds counted down (skipped when the same level is played
   // again), then `action(false)` and the timer grows in.
-  void StartCountDown(std::function<void(bool)> action);
+  void StartCountDown(std::function<void(bool)> action) override;
   // `time` is the fraction left, 0 to 1.
-  void SetTimer(int second, float time);
+  void SetTimer(int second, float time) override;
   // Rope length left (units) and the fraction left.
   void SetLength(float meter, float time) override;
   void SkipLevelIngame();
@@ -111,8 +111,5 @@ class FastForwardControl final : public Component {
   void OnPointerUp(const PointerEvent& e) override;
   void OnDisable() override;
 };
-
-// Rounds of a Hardest challenge map: its target counts plus one.
-int TotalRoundsOf(LevelMap& map);
 
 }  // namespace tellomi

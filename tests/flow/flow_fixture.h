@@ -56,8 +56,40 @@ class FakeStage : public StageHooks {
   bool AnyHumanMoving() const override { return moving; }
   int HouseFiguresDone() const override { return houseDone; }
   void MoveCrowd() override { ++moves; }
+  int CrowdUndone() const override { return undone; }
+  bool CrowdSentAll() const override { return sentAll; }
+  // The sliding figures die; the fake hands out stand-ins the map only passes back.
+  std::vector<Human*> KillAllMovingHuman() override {
+    std::vector<Human*> killed(static_cast<size_t>(slidingFigures), nullptr);
+    slidingFigures = 0;
+    moving = false;
+    return killed;
+  }
+  void ReviveHumen(const std::vector<Human*>& humen) override {
+    revived += static_cast<int>(humen.size());
+  }
+  void SetRopeLimit(bool isLimit, float maxLength) override {
+    ropeLimited = isLimit;
+    ropeCap = maxLength;
+  }
+  void SetRopeActive(bool active) override { ropeActive = active; }
+  void RecreateRope() override { ++ropes; }
+  void MergeCrowd() override { ++merges; }
+  void GetAllHumanReady() override { ++readies; }
+  void PlayVehicle(std::string_view animation) override { vehicle.emplace_back(animation); }
 
   bool moving = false;
+  int undone = 1;
+  bool sentAll = true;
+  int slidingFigures = 0;
+  int revived = 0;
+  bool ropeLimited = false;
+  float ropeCap = 0;
+  bool ropeActive = false;
+  int ropes = 0;
+  int merges = 0;
+  int readies = 0;
+  std::vector<std::string> vehicle;
   int houseDone = 0;
   int clears = 0;
   int setUps = 0;

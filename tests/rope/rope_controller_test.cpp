@@ -349,6 +349,32 @@ TEST_F(RopeTest, LimitedRopeWithRoomLeftConnects) {
   EXPECT_EQ(1, stage.connects);
 }
 
+// The zone's centre lies 3 units from the anchor; a cap one unit over or under it.
+struct CapCase {
+  const char* name;
+  float cap;
+  bool connects;
+};
+
+class RopeCapTest : public RopeTest, public ::testing::WithParamInterface<CapCase> {};
+
+const CapCase kCaps[] = {{"OneUnitUnderTheNeedConnects", 4, true},
+                         {"OneUnitOverTheNeedStaysRedAndLoose", 2, false}};
+
+TEST_P(RopeCapTest, ConnectsOnlyWithRoomLeft) {
+  const CapCase& c = GetParam();
+  Zone(kAnchor + Vec2{-3, 0}, 0.4f);
+  rope->isLimitRope = true;
+  rope->maxRopeLength = c.cap;
+  DragAndRelease(kAnchor + Vec2{-3, 0});
+  EXPECT_EQ(c.connects ? 1 : 0, stage.connects);
+  EXPECT_EQ(c.connects, LineColor() != RopeController::kRed);
+  EXPECT_LE(Vec2::Distance(Head(), kAnchor), c.cap + 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RopeCapTest, ::testing::ValuesIn(kCaps),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST_F(RopeTest, ReleaseInTheZoneConnectsOnce) {
   // The zone's animator sits on its parent, the end anchor.
   GameObject* anchor = scene.CreateObject("EndAnchor");

@@ -486,7 +486,9 @@ void Controller::NextLevel() {
   const LevelDataPtr next = selected ? selected->next : nullptr;
 
   if (mode != GameMode::Normal) {
-    if (selected && selected->level < GetTotalLevel(mode)) {
+    // The mode's last level, or its last map in this build: the coming-soon notice.
+    if (selected && selected->level < GetTotalLevel(mode) &&
+        gameController->HasLevel(mode, selected->level + 1)) {
       gameController->PrePareNextLevel(next);
       if (gameUI) gameUI->Active();
     } else {

@@ -76,6 +76,8 @@ void ModeButton::Fields(FieldVisitor& v) {
   v("_transform", _transform);
   v("levelText", levelText);
   v("progressImg", progressImg);
+  v("lockMark", lockMark);
+  v("lockText", lockText);
 }
 
 bool ModeButton::Call(std::string_view method, const MessageArg& arg) {
@@ -91,6 +93,9 @@ void ModeButton::SetUp() {
   if (levelText) levelText->text = std::to_string(done) + "/" + std::to_string(total);
   if (progressImg) progressImg->fillAmount = fill;
   if (completeMark) completeMark->SetActive(fill >= 1);
+  const int threshold = HomeController::ChallengeThreshold(mode);
+  if (lockMark) lockMark->SetActive(HomeController::IsChallengeLocked(mode));
+  if (lockText) lockText->text = "FINISH " + std::to_string(threshold) + " LEVELS";
 }
 
 void ModeButton::PlayNow() {

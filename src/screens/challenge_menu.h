@@ -47,6 +47,9 @@ class ModeButton final : public Component {
   GameObject* _transform = nullptr;
   ui::Text* levelText = nullptr;
   ui::Image* progressImg = nullptr;
+  // Shown while the mode's Normal-level threshold is not met.
+  GameObject* lockMark = nullptr;
+  ui::Text* lockText = nullptr;
 
   void Fields(FieldVisitor& v) override;
   bool Call(std::string_view method, const MessageArg& arg) override;

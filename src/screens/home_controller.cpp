@@ -242,29 +242,38 @@ void HomeController::ActiveLevel() {
 void HomeController::PlayChallenge(GameMode mode) {
   Controller* app = Controller::Instance();
   if (!app) return;
-  if (!app->isTest) {
-    if (const ChallengeRule* rule = RuleOf(mode)) {
-      const int threshold = ReadInt(KeyOf(rule->key));
-      if (Prefs().GetCurrentLevel(GameMode::Normal) < threshold) {
-        if (MessageController* dialog = MessageDialog(app)) {
-          dialog->SetUp(
-              rule->title,
-              "FINISH " + std::to_string(threshold) + " LEVELS IN NORMAL MODE\nTO PLAY THIS MODE",
-              true);
-        }
-        return;
-      }
+  if (const ChallengeRule* rule = RuleOf(mode); rule && IsChallengeLocked(mode)) {
+    if (MessageController* dialog = MessageDialog(app)) {
+      dialog->SetUp(rule->title,
+                    "FINISH " + std::to_string(ChallengeThreshold(mode)) +
+                        " LEVELS IN NORMAL MODE\nTO PLAY THIS MODE",
+                    true);
     }
+    return;
   }
   if (app->challengeButtonManager) app->challengeButtonManager->Hide();
   levelMax = Prefs().GetCurrentLevel(mode) + 1;
   levelData1 = Levels().ListOf(mode).Get(levelMax);
-  if (mode != GameMode::Normal && levelMax > LevelRules::GetTotalLevel(mode)) {
+  // Past the mode's last level, or its last map in this build: the notice, never a dead end.
+  const GameController* level = app->gameController;
+  if (mode != GameMode::Normal && (levelMax > LevelRules::GetTotalLevel(mode) ||
+                                   (level && !level->HasLevel(mode, levelMax)))) {
     ShowTopMenuForm(app->topUI);
     if (app->notiComingSoon) app->notiComingSoon->SetUp(mode);
     return;
   }
   Enter(levelData1);
+}
+
+int HomeController::ChallengeThreshold(GameMode mode) {
+  const ChallengeRule* rule = RuleOf(mode);
+  return rule ? ReadInt(KeyOf(rule->key)) : 0;
+}
+
+bool HomeController::IsChallengeLocked(GameMode mode) {
+  const Controller* app = Controller::Instance();
+  if (app && app->isTest) return false;
+  return Prefs().GetCurrentLevel(GameMode::Normal) < ChallengeThreshold(mode);
 }
 
 void HomeController::OpenChallenge() {

@@ -81,6 +81,10 @@ class HomeController final : public Component,
   void OnClickPlayNowBtn();
   void ActiveLevel();
   void PlayChallenge(GameMode mode);
+  // A challenge mode's Normal-level threshold (0 for Normal), and whether it is not met yet
+  // (never with isTest).
+  static int ChallengeThreshold(GameMode mode);
+  static bool IsChallengeLocked(GameMode mode);
   void OpenChallenge();
   void OnClickSettingButton();
   void OnClickShopBtn();

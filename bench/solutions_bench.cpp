@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -41,7 +42,7 @@ std::vector<std::string> Solutions() {
 void PlayScripts(benchmark::State& state, const std::vector<std::string>& scripts) {
   int64_t frames = 0;
   int failures = 0;
-  double wall = 0;
+  double wall = 0, cpu = 0;
   for (auto _ : state) {
     for (const std::string& script : scripts) {
       AppOptions options;
@@ -49,11 +50,13 @@ void PlayScripts(benchmark::State& state, const std::vector<std::string>& script
       options.script = script;
       options.seeded = true;
       const auto t0 = std::chrono::steady_clock::now();
+      const std::clock_t c0 = std::clock();
       const int code = RunApp(options, [&frames](Scene& scene, const AppOptions& o) {
         SetUpGame(scene, o);
         scene.AddSystem(std::make_unique<FrameCounter>(&frames));
       });
       wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      cpu += double(std::clock() - c0) / CLOCKS_PER_SEC;
       if (code != 0) ++failures;
     }
   }
@@ -63,6 +66,8 @@ void PlayScripts(benchmark::State& state, const std::vector<std::string>& script
   state.counters["game_s"] = game;
   state.counters["wall_s"] = wall;
   state.counters["x_real_time"] = wall > 0 ? game / wall : 0;
+  // The same over this process's processor time: steadier on a busy machine.
+  state.counters["x_cpu_time"] = cpu > 0 ? game / cpu : 0;
 }
 
 void BM_SolutionScripts(benchmark::State& state) {

@@ -1,6 +1,8 @@
 #include "services/master_control.h"
 
 #include <nlohmann/json.hpp>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +16,11 @@
 #include "platform/scene/scene.h"
 #include "screens/chapter_notices.h"
 #include "screens/dialogs.h"
+#include "platform/net/service_settings.h"
+#include "platform/net/web_client.h"
+#include "platform/ui/text.h"
+#include "services/master_ads_controller.h"
+#include "services/promote_ad_manager.h"
 
 namespace tellomi {
 
@@ -70,16 +77,15 @@ void MasterControl::Fields(FieldVisitor& v) {
   v("rewardedAnswer", rewardedAnswer);
   v("networkReachable", networkReachable);
   v("isConnected", isConnected);
-  v("interstitialTimer", interstitialTimer);
-  v("delayRewardTimer", delayRewardTimer);
-  v("showReward", showReward);
-  v("rewardedAdWaitTime", rewardedAdWaitTime);
+  v("isInit", isInit);
 }
 
 bool MasterControl::Call(std::string_view method, const MessageArg& arg) {
   if (method == "OnRewardedAd") return OnRewardedAd(), true;
   if (method == "OnFail") return OnFail(), true;
   if (method == "CheckInternet") return CheckInternet(), true;
+  if (method == "ShowBanner") return ShowBanner(), true;
+  if (method == "HideBanner") return HideBanner(), true;
   return Component::Call(method, arg);
 }
 
@@ -97,56 +103,83 @@ void MasterControl::Awake() {
   Services().setInterstitialTimer = [](float seconds) {
     if (MasterControl* mc = Instance()) mc->SetInterstitialTimer(seconds);
   };
+  Services().showInterstitialAd = [] {
+    MasterControl* mc = Instance();
+    return mc && mc->ShowInterstitialAd();
+  };
+  Services().isCrossPromoShowing = [] {
+    MasterControl* mc = Instance();
+    auto* house = mc ? mc->Object().GetComponentInChildren<PromoteAdManager>() : nullptr;
+    return house && house->IsCrossPromoShowing();
+  };
+  Services().closeCrossPromo = [] {
+    MasterControl* mc = Instance();
+    if (auto* house = mc ? mc->Object().GetComponentInChildren<PromoteAdManager>() : nullptr)
+      house->CloseInterAds();
+  };
+}
+
+void MasterControl::Start() {
+  if (Instance() != this) return;
+  Init();
+  CheckInternet();
+}
+
+void MasterControl::Init() {
+  if (isInit) return;
+  isInit = true;
+  // The children exist by now, which they may not when this object wakes.
+  adsController = Object().GetComponentInChildren<MasterAdsController>();
+  if (!adsController) return;
+  adsController->masterControl = this;
+  adsController->Init();
 }
 
 void MasterControl::OnDestroy() {
   if (Instance() == this) {
     Services().showRewardedAd = nullptr;
     Services().setInterstitialTimer = nullptr;
+    Services().showInterstitialAd = nullptr;
+    Services().isCrossPromoShowing = nullptr;
+    Services().closeCrossPromo = nullptr;
   }
   ReleaseInstance();
 }
 
-void MasterControl::Update() {
-  const float dt = GetScene().GetClock().DeltaTime();
-  if (interstitialTimer > 0) interstitialTimer -= dt;
-  if (delayRewardTimer > 0) delayRewardTimer -= dt;
-  if (!showReward) return;
-  if (rewardedAnswer != RewardedAnswer::Unavailable) {
-    showReward = false;
-    delayRewardTimer = kRewardedGap;
-    LogInfo("rewarded video shown: {}", AnswerName(rewardedAnswer));
-    if (rewardedAnswer == RewardedAnswer::Granted)
-      OnRewardedAd();
-    else
-      OnFail();
-    return;
-  }
-  rewardedAdWaitTime += dt;
-  if (rewardedAdWaitTime <= kRewardedWait) return;
-  rewardedAdWaitTime = 0;
-  showReward = false;
-  Controller* app = Controller::Instance();
-  if (isConnected && app && app->notiBuyChapter &&
-      app->notiBuyChapter->Object().ActiveInHierarchy() && app->adsOffLineController) {
-    game_services::LogEvent("premium_rewrad_default_ads");
-    app->adsOffLineController->Active();
-    return;
-  }
-  ShowNoAdsDialog();
-  OnFail();
+bool MasterControl::ShowInterstitialAd() {
+  Init();
+  return adsController && adsController->ShowInterstitial();
+}
+
+void MasterControl::ShowBanner() {
+  if (adsController) adsController->ShowBanner();
+}
+
+void MasterControl::HideBanner() {
+  if (adsController) adsController->HideBanner();
+}
+
+void MasterControl::SetInterstitialTimer(float seconds) {
+  if (adsController) adsController->SetInterstitialTimer(seconds);
+}
+
+bool MasterControl::CanPlayInterstitialAd() const {
+  return !adsController || adsController->CanPlayInterstitialAd();
 }
 
 void MasterControl::ShowRewardedAd(std::function<void(bool)> rewardCallBack) {
   rewardCallBack_ = std::move(rewardCallBack);
-  if (showReward || delayRewardTimer > 0) {
-    LogInfo("rewarded request refused: one is pending or a video just played");
-    if (GameController* level = GameController::Instance()) level->isWaiting = false;
+  Init();
+  if (!adsController) {
+    // No network at all: the answer still comes later, as from a chain that has nothing.
+    LogWarn("rewarded request: no advertisement chain");
+    StartSequence([](MasterControl* self) -> Sequence {
+      co_await NextFrame{};
+      self->OnFail();
+    }(this));
     return;
   }
-  LogInfo("SHOW REWARD MAC");
-  showReward = true;
-  rewardedAdWaitTime = 0;
+  adsController->ShowRewardedVideo();
 }
 
 void MasterControl::OnRewardedAd() {
@@ -160,10 +193,9 @@ void MasterControl::OnFail() {
   if (auto callback = rewardCallBack_) callback(false);
 }
 
-void MasterControl::CheckInternet(std::function<void(bool)> action, bool /*useWaitingUI*/) {
-  // The stand-in answers on the next frame, long before the please-wait cover would show.
+void MasterControl::CheckInternet(std::function<void(bool)> action, bool useWaitingUI) {
   if (Object().ActiveInHierarchy()) {
-    StartSequence(Check(std::move(action)));
+    StartSequence(Check(std::move(action), useWaitingUI));
     return;
   }
   if (!networkReachable) isConnected = false;
@@ -174,11 +206,51 @@ void MasterControl::CheckInternet() {
   CheckInternet([](bool) {}, false);
 }
 
-Sequence MasterControl::Check(std::function<void(bool)> action) {
+Sequence MasterControl::Check(std::function<void(bool)> action, bool useWaitingUI) {
   co_await NextFrame{};
-  const bool connected = networkReachable;
-  if (!connected) isConnected = false;
-  if (action) action(connected);
+  auto answer = [&](bool connected) {
+    if (!connected) isConnected = false;
+    LogInfo("connectivity check: {}", connected ? "connected" : "no connection");
+    if (action) action(connected);
+  };
+  if (!networkReachable) {
+    answer(false);
+    co_return;
+  }
+  const std::string probe = ServiceConfig().Text("connectivity.probeUrl");
+  if (probe.empty()) {
+    answer(true);  // an offline build plays every mode
+    co_return;
+  }
+  const double limit = ServiceConfig().Number("connectivity.timeoutSeconds", 2);
+  auto done = std::make_shared<std::optional<bool>>();
+  const uint64_t id = Web().Send(
+      {.url = probe, .timeoutSeconds = limit, .maxResponseBytes = 64 * 1024},
+      [done](const WebResponse& r) { *done = r.status != 0 && !r.body.empty(); });
+  double waited = 0;
+  bool panelShown = false;
+  Controller* app = Controller::Instance();
+  while (!done->has_value() && waited < limit + 1) {
+    co_await NextFrame{};
+    waited += GetScene().GetClock().UnscaledDeltaTime();
+    if (!useWaitingUI || !app || !app->pleaseWaitPanel) continue;
+    if (waited > 0.3 && !panelShown) {
+      panelShown = true;
+      app->pleaseWaitPanel->SetActive(true);
+    }
+    if (panelShown && app->pleaseWaitPanel->ChildCount() >= 4)
+      if (ui::Text* t = app->pleaseWaitPanel->Child(3)->GetComponent<ui::Text>())
+        t->text = "Timeleft: " + std::to_string(static_cast<int>(limit - waited)) + "s";
+  }
+  if (!done->has_value()) Web().Cancel(id);
+  answer(done->value_or(false));
+}
+
+nlohmann::json MasterControl::DumpState() const {
+  nlohmann::json out = adsController ? adsController->DumpState() : nlohmann::json::object();
+  out["isConnected"] = isConnected;
+  out["pendingReward"] = static_cast<bool>(rewardCallBack_);
+  return out;
 }
 
 void MasterControl::CheckedRewardedAd(std::function<void(bool)> rewardCallBack) {
@@ -206,10 +278,6 @@ void MasterControl::ShowNoAdsDialog() {
 void MasterControl::HidePleaseWait() {
   Controller* app = Controller::Instance();
   if (app && app->pleaseWaitPanel) app->pleaseWaitPanel->SetActive(false);
-}
-
-nlohmann::json MasterControl::DumpState() const {
-  return {{"interstitialTimer", interstitialTimer}, {"isConnected", isConnected}};
 }
 
 namespace ads {

@@ -10,10 +10,13 @@
 
 namespace tellomi {
 
-// The one door to advertisements and the connectivity check. No advertisement network is
-// wired in yet: a stand-in answers rewarded requests as `rewardedAnswer` says, which the
-// driver's "rewardedAd" step steers, and the connectivity check answers `networkReachable`
-// (the "internet" step). Nothing here leaves the machine.
+class MasterAdsController;
+
+// The one door to advertisements and the connectivity check. The advertisements go through the
+// child MasterAdsController's chain of networks (a local test network, then the house ads).
+// The connectivity check answers "connected" when no probe address ("connectivity.probeUrl")
+// is set; with one it fetches it with a short time-out. Nothing here leaves the machine unless
+// a probe address is set.
 class MasterControl final : public Component, public SingleInstance<MasterControl> {
  public:
   // What a rewarded request gets from the stand-in network.
@@ -28,21 +31,25 @@ class MasterControl final : public Component, public SingleInstance<MasterContro
   // A new rewarded request is refused this long after a video started.
   static constexpr float kRewardedGap = 5;
 
+  // The test network's rewarded fill (the "rewardedAd" step).
   RewardedAnswer rewardedAnswer = RewardedAnswer::Unavailable;
+  // False: the platform reports no network at all (the "internet" step).
   bool networkReachable = true;
   // Read by the rewarded fallback; a failed check clears it.
   bool isConnected = true;
-  float interstitialTimer = 0;
-  float delayRewardTimer = 0;
-  bool showReward = false;
-  float rewardedAdWaitTime = 0;
+  bool isInit = false;
+  MasterAdsController* adsController = nullptr;
 
   void Fields(FieldVisitor& v) override;
   bool Call(std::string_view method, const MessageArg& arg) override;
   void Awake() override;
+  void Start() override;
   void OnDestroy() override;
-  void Update() override;
 
+  void Init();
+  bool ShowInterstitialAd();
+  void ShowBanner();
+  void HideBanner();
   // The callback hears true once a video was watched to the end, false when none could be had.
   void ShowRewardedAd(std::function<void(bool)> rewardCallBack);
   void OnRewardedAd();
@@ -51,8 +58,8 @@ class MasterControl final : public Component, public SingleInstance<MasterContro
   // hiding it is the action's business.
   void CheckInternet(std::function<void(bool)> action, bool useWaitingUI);
   void CheckInternet();
-  void SetInterstitialTimer(float seconds) { interstitialTimer = seconds; }
-  bool CanPlayInterstitialAd() const { return interstitialTimer <= 0; }
+  void SetInterstitialTimer(float seconds);
+  bool CanPlayInterstitialAd() const;
 
   // The rewarded request as the screens make it: the connectivity check first, the please-wait
   // cover hidden again, no connection shows the no-advertisement dialog, else the video.
@@ -65,8 +72,7 @@ class MasterControl final : public Component, public SingleInstance<MasterContro
   nlohmann::json DumpState() const;
 
  private:
-  Sequence AnswerNextFrame(bool granted);
-  Sequence Check(std::function<void(bool)> action);
+  Sequence Check(std::function<void(bool)> action, bool useWaitingUI);
 
   std::function<void(bool)> rewardCallBack_;
 };

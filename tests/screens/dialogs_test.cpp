@@ -311,6 +311,23 @@ TEST_F(DialogsTest, RateStarsLightUpToTheChosenOne) {
   EXPECT_EQ(rate.okButton->GetComponent<ui::Image>()->sprite, rate.okEnable);
 }
 
+// A tap on the dimmed backdrop outside the box closes the rate dialog; one on the box does not.
+TEST_F(DialogsTest, ATapOutsideTheRateBoxClosesIt) {
+  Load();
+  Run(1.1);
+  WinAndGoOn(10);
+  RatePanel& rate = *App().ratePanel;
+  ASSERT_TRUE(Shown(&rate));
+  Tap(At("RatePanel/Box"));
+  Run(0.5);
+  EXPECT_TRUE(Shown(&rate));
+  GameObject* backdrop = At("RatePanel/Background");
+  ASSERT_NE(backdrop, nullptr);
+  Tap(backdrop);
+  Run(0.5);
+  EXPECT_FALSE(Shown(&rate));
+}
+
 // A message asked for while the previous one closes stays up with the new text.
 TEST_F(DialogsTest, AMessageDuringTheClosingAnimationStaysOpen) {
   Load();

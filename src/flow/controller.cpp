@@ -19,6 +19,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/store/active_store.h"
+#include "platform/ui/text.h"
 #include "presentation/sound_manager.h"
 #include "progress/pref_info.h"
 #include "progress/pref_values.h"
@@ -283,7 +284,12 @@ void Controller::ConvertStarsToCoins() {
   // A save file that cannot be written is said on the first home screen, not only in the log.
   if (std::string notice = added > 0 ? "" : TakeStoreNotice(); !notice.empty() && restoreSuccess)
     restoreSuccess->SetUp("MESSAGE", notice);
-  if (added > 0) LogInfo("coins now {}", PrefInfo::GetCoin());
+  if (added > 0) {
+    LogInfo("coins now {}", PrefInfo::GetCoin());
+    // The top bar was filled before the payment.
+    if (ui::Text* text = coinText ? coinText->GetComponent<ui::Text>() : nullptr)
+      text->text = std::to_string(PrefInfo::GetCoin());
+  }
 }
 
 void Controller::PrepareHome(bool /*toHome*/) {

@@ -58,6 +58,18 @@ TEST_F(CoinRulesTest, BalanceChanges) {
   EXPECT_EQ(coins::Balance(), 0);
 }
 
+// The top bar shows the coins the one-time conversion has just paid.
+TEST_F(MainSceneTest, TheTopBarShowsTheConvertedStars) {
+  Prefs().SetStarOfLevel(1, 3, GameMode::Normal);
+  Prefs().SetStarOfLevel(2, 2, GameMode::Normal);
+  PrefInfo::SetCoin(4);
+  Load();
+  Run(1.5);
+  ASSERT_EQ(PrefInfo::GetCoin(), 29);
+  auto* text = S().FindPath("/Canvas/TopUI/CoinText")->GetComponent<ui::Text>();
+  EXPECT_EQ(text->text, "29");
+}
+
 TEST(CoinCurve, QuadraticBezier) {
   const Vec3 p0{0, 0, 0}, p1{4, 8, 2}, p2{8, 0, 4};
   auto at = [&](float t) { return CoinController::CalculateQuadraticBeziedPoint(t, p0, p1, p2); };

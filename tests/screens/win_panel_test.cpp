@@ -1,5 +1,6 @@
 #include <string>
 
+#include "platform/graphics/skeleton_animation.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
@@ -33,6 +34,22 @@ class WinPanelTest : public MainSceneTest {
   }
   static bool Offered(GameObject* button) { return button && button->ActiveSelf(); }
 };
+
+// The cheering group wears the skin the figures played in, whichever skin that is.
+TEST_F(WinPanelTest, TheCheeringGroupWearsTheCurrentSkin) {
+  Load();
+  for (int skin : {2, 6, 11}) {
+    PrefInfo::SetHumanSkinID(skin);
+    Win(1, 3);
+    ASSERT_NE(Win().groupAni, nullptr);
+    ASSERT_TRUE(Win().groupAni->Ready());
+    EXPECT_EQ(Win().groupAni->GetSkeleton()->SkinName(), std::to_string(PrefInfo::GetHumanSkinID()))
+        << skin;
+    EXPECT_NE(PrefInfo::GetHumanSkinID(), 0);
+    Win().OnClickReplayButton();
+    Frames(1);
+  }
+}
 
 TEST_F(WinPanelTest, CoinsOnlyForStarsAboveTheBest) {
   Load();

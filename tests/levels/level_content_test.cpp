@@ -24,6 +24,7 @@
 #include "platform/app/app.h"
 #include "platform/content/scene_io.h"
 #include "platform/core/assets.h"
+#include "platform/graphics/renderers.h"
 #include "platform/physics/physics2d.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
@@ -242,6 +243,12 @@ TEST_F(LevelContentTest, EveryMapCarriesTheChildrenAndCountsTheLevelCodeReadsFro
       GameObject* tut = root->Find("Tut");
       ASSERT_NE(tut, nullptr) << "isTut needs the Tut hints";
       EXPECT_GE(tut->ChildCount(), 2u) << "child 0 the drag hint, child 1 the hold hint";
+      // The release control carries its own hold hint on the screen; a hand in the world would
+      // point at sky on any other screen shape.
+      if (tut->ChildCount() >= 2) {
+        EXPECT_TRUE(tut->Child(1)->GetComponentsInChildren<SpriteRenderer>(true).empty())
+            << tut->Child(1)->Path() << " draws a second hold hint";
+      }
     }
 
     // The rope bends only around solid circles on the layer its piece meets.

@@ -2,6 +2,7 @@
 
 #include "flow/controller.h"
 #include "flow/navigator.h"
+#include "platform/app/quit_request.h"
 #include "platform/animation/animator.h"
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
@@ -208,7 +209,9 @@ void Exit::OnClose() {
 }
 
 void Exit::Quit() {
-  LogInfo("quit asked");
+  LogInfo("Quit!!!");
+  // The app's loop ends after this frame and closes the store on its way out.
+  RequestQuit();
 }
 
 }  // namespace tellomi

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "platform/app/quit_request.h"
 #include "platform/content/content_error.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
@@ -154,6 +155,7 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
     return 2;
   }
 
+  ClearQuitRequest();
   bool fixedTime = options.headless || scripted;
   auto last = std::chrono::steady_clock::now();
   double ran = 0;
@@ -182,6 +184,7 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
     Web().Poll();  // answers reach the game between frames, never inside one
     scene->RunFrame(dt);
     ran += dt;
+    if (QuitRequested()) break;
     if (!options.headless) presenter->Draw(*scene);
     if (!fixedTime) {
       // About 60 frames a second when the presenter does not wait for vsync.

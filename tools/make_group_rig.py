@@ -26,7 +26,7 @@ FIGURES = [
     {"prefix": "m_", "x": 0.0, "y": 0.0, "scale": 1.08},
 ]
 
-SKINS = ["default", "0", "1", "2", "3"]
+SKINS = ["default"] + [str(i) for i in range(12)]
 
 # Per clip and figure: how far ahead in the clip (as a fraction of its length) the figure plays,
 # and whether it plays the pose mirrored. Keyed events stay once, at the clip's own times.

@@ -156,6 +156,18 @@ std::string LanguageManager::LookUp(std::string_view key, std::string_view defau
   return WithLineBreaks(it != localizedText.end() ? it->second : std::string(defaultText));
 }
 
+std::string LanguageManager::LookUpStored(std::string_view key, std::string_view defaultText) {
+  if (const LanguageManager* manager = Instance(); manager && manager->isReady)
+    return manager->LookUp(key, defaultText);
+  const auto stored = static_cast<Language>(PrefInfo::GetLanguage());
+  const std::string fileName = LanguageFileName(LanguageCode(stored).empty() ? Language::EN : stored);
+  LanguageManager table;
+  std::string document;
+  if (!ReadTextFile(AssetPath("lang/" + fileName), document) || !table.ParseTable(fileName, document))
+    return WithLineBreaks(std::string(defaultText));
+  return table.LookUp(key, defaultText);
+}
+
 void LanguageManager::AddComponent(LanguageComponent* c) {
   if (c && std::find(components.begin(), components.end(), c) == components.end())
     components.push_back(c);

@@ -44,6 +44,9 @@ class LanguageManager final : public Component, public SingleInstance<LanguageMa
   Sequence LoadLocalizedText(std::string fileName);
   std::string LookUp(std::string_view key, std::string_view defaultText) const;
   void AddComponent(LanguageComponent* c);
+  // A text of the stored language before any manager is up (the loading screen): the table is
+  // read for this one look-up.
+  static std::string LookUpStored(std::string_view key, std::string_view defaultText);
 
  private:
   bool ParseTable(const std::string& fileName, const std::string& document);

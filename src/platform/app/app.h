@@ -18,6 +18,9 @@ struct AppOptions {
   std::string dump;        // state dump written at the end
   std::string screenshot;  // PNG of the last frame
   std::string scene = "scenes/main.json";
+  // Start on the loading screen, which loads `scene` in pieces: a plain windowed start does,
+  // --loading asks for it anywhere else.
+  bool loading = false;
   std::string storePath;   // settings file; empty: the user's data directory (window) or memory
   std::string servicesPath = "services.json";  // outside services' addresses, under assets/
   std::vector<std::pair<std::string, std::string>> serviceValues;  // --service KEY=VALUE

@@ -42,6 +42,8 @@ Plays Tellomi. Without options it opens the game window.
   --frame-time S         Fixed frame time of headless runs (default 0.016667).
   --size WxH             Window or off-screen size in pixels (default 540x960).
   --scene PATH           Scene file under assets/ to start (default scenes/main.json).
+  --loading              Start on the loading screen, which then loads the scene (the default
+                         of a windowed start without --script or --scene).
   --store FILE           Settings file to use (default: the user's data directory in a window,
                          a fresh in-memory store when headless).
   --mute                 No sound.
@@ -61,6 +63,8 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
   bool window = false;
   bool headless = false;
   bool secondsGiven = false;
+  bool sceneGiven = false;
+  bool loadingGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -90,6 +94,9 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
       if (!value(o.screenshot)) return r;
     } else if (a == "--scene") {
       if (!value(o.scene)) return r;
+      sceneGiven = true;
+    } else if (a == "--loading") {
+      loadingGiven = true;
     } else if (a == "--store") {
       if (!value(o.storePath)) return r;
     } else if (a == "--services") {
@@ -129,6 +136,7 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (!r.error.empty()) return r;
   }
   o.headless = headless || (!o.script.empty() && !window);
+  o.loading = loadingGiven || (!o.headless && o.script.empty() && !sceneGiven);
   if (o.headless && !secondsGiven) o.seconds = 0;
   return r;
 }

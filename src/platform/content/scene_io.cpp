@@ -543,6 +543,68 @@ std::vector<GameObject*> LoadScene(Scene& scene, const std::string& assetPath, G
   return LoadSceneFromStream(scene, in, assetPath, parent);
 }
 
+StagedSceneLoad::StagedSceneLoad(Scene& scene, std::string assetPath)
+    : scene_(scene), path_(std::move(assetPath)) {}
+
+StagedSceneLoad::~StagedSceneLoad() {
+  if (staging_) scene_.Destroy(staging_);
+}
+
+bool StagedSceneLoad::Step() {
+  switch (stage_) {
+    case kStart:
+      if (!ReadTextFile(AssetPath(path_), text_))
+        throw ContentError(fmt::format("{}: cannot open file", path_));
+      stage_ = kRead;
+      return true;
+    case kRead:
+      try {
+        doc_ = std::make_unique<json>(json::parse(text_));
+      } catch (const json::exception& e) {
+        throw ContentError(fmt::format("{}: {}", path_, e.what()));
+      }
+      text_.clear();
+      text_.shrink_to_fit();
+      stage_ = kParsed;
+      return true;
+    case kParsed: {
+      staging_ = scene_.CreateObject("<loading " + path_ + ">", scene_.StagingRoot());
+      try {
+        tops_ = Loader(scene_, path_).Build(*doc_, staging_, 0, 1);
+      } catch (...) {
+        scene_.Destroy(staging_);
+        staging_ = nullptr;
+        scene_.Commit();
+        throw;
+      }
+      doc_.reset();
+      stage_ = kBuilt;
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+float StagedSceneLoad::Progress() const {
+  switch (stage_) {
+    case kStart: return 0;
+    case kRead: return 0.3f;
+    case kParsed: return 0.6f;
+    case kBuilt: return 0.9f;
+    default: return 1;
+  }
+}
+
+std::vector<GameObject*> StagedSceneLoad::Activate(GameObject* parent) {
+  if (stage_ != kBuilt) return {};
+  Attach(tops_, parent);
+  scene_.Destroy(staging_);
+  staging_ = nullptr;
+  stage_ = kActivated;
+  return std::move(tops_);
+}
+
 // ---- cloning ----
 
 namespace {

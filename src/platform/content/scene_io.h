@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,37 @@ std::vector<GameObject*> LoadScene(Scene& scene, const std::string& assetPath,
 std::vector<GameObject*> LoadSceneFromStream(Scene& scene, std::istream& in,
                                              const std::string& fileName,
                                              GameObject* parent = nullptr);
+
+// A scene loaded a piece per call, so that frames can be drawn in between: Step() reads the
+// file, then parses it, then builds it off-stage; nothing of it runs or draws until Activate()
+// moves it in. A broken file throws ContentError from the Step() that finds it. Dropping an
+// unactivated load removes what it built.
+class StagedSceneLoad {
+ public:
+  StagedSceneLoad(Scene& scene, std::string assetPath);
+  ~StagedSceneLoad();
+  StagedSceneLoad(const StagedSceneLoad&) = delete;
+  StagedSceneLoad& operator=(const StagedSceneLoad&) = delete;
+
+  // Does the next piece; false once the load is ready to activate.
+  bool Step();
+  // From 0 to 0.9; 0.9 when ready, 1 once activated.
+  float Progress() const;
+  bool Ready() const { return stage_ == kBuilt; }
+  bool Activated() const { return stage_ == kActivated; }
+  // Moves the built objects under `parent` (null: the top level); only when Ready().
+  std::vector<GameObject*> Activate(GameObject* parent = nullptr);
+
+ private:
+  enum Stage { kStart, kRead, kParsed, kBuilt, kActivated };
+  Scene& scene_;
+  std::string path_;
+  Stage stage_ = kStart;
+  std::string text_;
+  std::unique_ptr<nlohmann::json> doc_;
+  GameObject* staging_ = nullptr;
+  std::vector<GameObject*> tops_;
+};
 
 // A copy of the subtree: links inside it point into the copy, links outside stay as they were.
 GameObject* CloneObject(GameObject* source, GameObject* parent, const std::string& name);

@@ -20,6 +20,7 @@
 #include "platform/scene/scene.h"
 #include "platform/store/active_store.h"
 #include "platform/ui/text.h"
+#include "presentation/effects.h"
 #include "presentation/sound_manager.h"
 #include "progress/pref_info.h"
 #include "progress/pref_values.h"
@@ -554,7 +555,7 @@ void Controller::NextLevel() {
     case PrefInfo1::kChapterClosed:
       if (topUI) topUI->SetActive(true);
       if (notiNextChapter) notiNextChapter->chap = chapter;
-      game_services::StartEndChapterFireworks();
+      if (EffectController* effects = EffectController::Instance()) effects->FireWorkEndGame();
       StartSequence(ShowChapterNotice(false));
       break;
     case PrefInfo1::kChapterPremium:
@@ -563,7 +564,7 @@ void Controller::NextLevel() {
         notiBuyChapter->chap = chapter;
         notiBuyChapter->DisplayInGame();
       }
-      game_services::StartEndChapterFireworks();
+      if (EffectController* effects = EffectController::Instance()) effects->FireWorkEndGame();
       StartSequence(ShowChapterNotice(true));
       break;
     case PrefInfo1::kChapterOpen:

@@ -39,11 +39,6 @@ void SetBackground(int index, bool premium, bool allowEvent) {
   Missing("setBackground", fmt::format("background {} premium {}", index, premium));
 }
 
-void StartEndChapterFireworks() {
-  if (auto& f = Services().startEndChapterFireworks) return f();
-  Missing("startEndChapterFireworks", "fireworks");
-}
-
 void DeactivateAllBullets() {
   if (auto& f = Services().deactivateAllBullets) return f();
   Missing("deactivateAllBullets", "bullets");

@@ -9,7 +9,7 @@
 namespace tellomi {
 
 // The outside services that the level and the game flow call but that are built elsewhere: the
-// background (BackGroundManager), effects (EffectController), the bullet pool, analytics
+// background (BackGroundManager), the bullet pool, analytics
 // (FireBaseManager), advertisements (MasterControl), cross-promotion, the skin trial and the home
 // screen's figures. Declared here, at the bottom of the game, so that the level side can call
 // them without knowing the screens and services above it. Each service fills its own slot when
@@ -18,8 +18,6 @@ namespace tellomi {
 struct GameServices {
   // The level's background: picture `index`, premium variant, event decoration allowed.
   std::function<void(int index, bool premium, bool allowEvent)> setBackground;
-  // The end-of-chapter fireworks.
-  std::function<void()> startEndChapterFireworks;
   // Every bullet of the bullet pool deactivated.
   std::function<void()> deactivateAllBullets;
   // Analytics: a named event, and a level start.
@@ -49,7 +47,6 @@ void ResetGameServices();
 // Callers use these: they forward to the slot, or log once per slot when it is empty.
 namespace game_services {
 void SetBackground(int index, bool premium, bool allowEvent);
-void StartEndChapterFireworks();
 void DeactivateAllBullets();
 void LogEvent(std::string_view name);
 void LogLevel(int level, GameMode mode);

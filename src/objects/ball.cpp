@@ -7,6 +7,7 @@
 #include "platform/physics/physics2d.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
+#include "presentation/effects.h"
 #include "presentation/sound_manager.h"
 
 namespace tellomi {
@@ -40,6 +41,8 @@ void BallController::OnCollisionEnter2D(const Collision2D& collision) {
     burst = true;
     Object().SetActive(false);
     if (sound) sound->BallExplose();
+    if (EffectController* effects = EffectController::Instance())
+      effects->BallMini(GetTransform().Position());
   }
   const Vec2 vel = _rigid ? _rigid->velocity() : Vec2{};
   if (!sound || std::sqrt(vel.x * vel.x + vel.y * vel.y) <= kQuietSpeed) return;

@@ -69,6 +69,17 @@ void VersionUpdate::Fields(FieldVisitor& v) {
   v("tmpVersion", tmpVersion);
 }
 
+bool VersionUpdate::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "OpenUpdate") return OpenUpdate(), true;
+  if (method == "Later") return Later(), true;
+  return Component::Call(method, arg);
+}
+
+void VersionUpdate::Later() {
+  ShowNotice(newVersionText, false);
+  ShowNotice(updateText, false);
+}
+
 void VersionUpdate::Awake() { ClaimInstance(); }
 
 void VersionUpdate::Start() {

@@ -19,6 +19,7 @@ class VersionUpdate final : public Component, public SingleInstance<VersionUpdat
   std::string tmpVersion = "0.0.1";
 
   void Fields(FieldVisitor& v) override;
+  bool Call(std::string_view method, const MessageArg& arg) override;
   void Awake() override;
   void Start() override;
   void OnDestroy() override { ReleaseInstance(); }
@@ -27,6 +28,8 @@ class VersionUpdate final : public Component, public SingleInstance<VersionUpdat
   // False when `newVersion` is not a dotted version; the notices then stay as they are.
   bool UpdateVersion(const std::string& newVersion);
   void OpenUpdate();
+  // The notices' later button.
+  void Later();
 
   // The remote "version": to the notices when they exist, else kept for when they start.
   static bool Announce(const std::string& newVersion);

@@ -85,10 +85,10 @@ void Human::Fields(FieldVisitor& v) {
 }
 
 bool Human::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "DelaySlideRope") return DelaySlideRope(), true;
-  if (method == "KillHuman") return KillHuman(), true;
-  if (method == "Revive") return Revive(), true;
-  if (method == "GetReady") return GetReady(), true;
+  if (method == "DelaySlideRope") return arg.probe || (DelaySlideRope(), true);
+  if (method == "KillHuman") return arg.probe || (KillHuman(), true);
+  if (method == "Revive") return arg.probe || (Revive(), true);
+  if (method == "GetReady") return arg.probe || (GetReady(), true);
   return Component::Call(method, arg);
 }
 

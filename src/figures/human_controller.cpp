@@ -68,9 +68,9 @@ void HumanController::Fields(FieldVisitor& v) {
 }
 
 bool HumanController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "ResetSlideSFX") return ResetSlideSFX(), true;
-  if (method == "ResetTingSFX") return ResetTingSFX(), true;
-  if (method == "Move") return Move(), true;
+  if (method == "ResetSlideSFX") return arg.probe || (ResetSlideSFX(), true);
+  if (method == "ResetTingSFX") return arg.probe || (ResetTingSFX(), true);
+  if (method == "Move") return arg.probe || (Move(), true);
   return Component::Call(method, arg);
 }
 

@@ -104,16 +104,16 @@ void Controller::Fields(FieldVisitor& v) {
 }
 
 bool Controller::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickButtonHome") return OnClickButtonHome(), true;
-  if (method == "OnClickChapterBtn") return OnClickChapterBtn(), true;
-  if (method == "OnClickPlusCoin") return OnClickPlusCoin(), true;
-  if (method == "OnClickPauseButton") return OnClickPauseButton(), true;
-  if (method == "LevelToChap") return LevelToChap(), true;
-  if (method == "GameToLevel") return GameToLevel(), true;
-  if (method == "NextLevel") return NextLevel(), true;
-  if (method == "Retry") return Retry(), true;
-  if (method == "OnClick3Star") return OnClick3Star(), true;
-  if (method == "OnPlayNextLevel") return OnPlayNextLevel(), true;
+  if (method == "OnClickButtonHome") return arg.probe || (OnClickButtonHome(), true);
+  if (method == "OnClickChapterBtn") return arg.probe || (OnClickChapterBtn(), true);
+  if (method == "OnClickPlusCoin") return arg.probe || (OnClickPlusCoin(), true);
+  if (method == "OnClickPauseButton") return arg.probe || (OnClickPauseButton(), true);
+  if (method == "LevelToChap") return arg.probe || (LevelToChap(), true);
+  if (method == "GameToLevel") return arg.probe || (GameToLevel(), true);
+  if (method == "NextLevel") return arg.probe || (NextLevel(), true);
+  if (method == "Retry") return arg.probe || (Retry(), true);
+  if (method == "OnClick3Star") return arg.probe || (OnClick3Star(), true);
+  if (method == "OnPlayNextLevel") return arg.probe || (OnPlayNextLevel(), true);
   return Component::Call(method, arg);
 }
 

@@ -47,12 +47,12 @@ void GameController::Fields(FieldVisitor& v) {
 }
 
 bool GameController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Retry") return Retry(), true;
-  if (method == "ToLevelMenu") return ToLevelMenu(), true;
-  if (method == "GameOver") return GameOver(), true;
-  if (method == "OnBack") return OnBack(), true;
-  if (method == "Close") return Close(), true;
-  if (method == "DisplayWinGame") return DisplayWinGame(), true;
+  if (method == "Retry") return arg.probe || (Retry(), true);
+  if (method == "ToLevelMenu") return arg.probe || (ToLevelMenu(), true);
+  if (method == "GameOver") return arg.probe || (GameOver(), true);
+  if (method == "OnBack") return arg.probe || (OnBack(), true);
+  if (method == "Close") return arg.probe || (Close(), true);
+  if (method == "DisplayWinGame") return arg.probe || (DisplayWinGame(), true);
   return Component::Call(method, arg);
 }
 

@@ -42,13 +42,13 @@ void GameplayController::Fields(FieldVisitor& v) {
 }
 
 bool GameplayController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Ignite") return Ignite(), true;
-  if (method == "Show") return Show(), true;
-  if (method == "Hide") return Hide(), true;
-  if (method == "Clear") return Clear(), true;
-  if (method == "Move") return Move(), true;
-  if (method == "RopeConnected") return RopeConnected(), true;
-  if (method == "SetHouse") return SetHouse(arg.i), true;
+  if (method == "Ignite") return arg.probe || (Ignite(), true);
+  if (method == "Show") return arg.probe || (Show(), true);
+  if (method == "Hide") return arg.probe || (Hide(), true);
+  if (method == "Clear") return arg.probe || (Clear(), true);
+  if (method == "Move") return arg.probe || (Move(), true);
+  if (method == "RopeConnected") return arg.probe || (RopeConnected(), true);
+  if (method == "SetHouse") return arg.probe || (SetHouse(arg.i), true);
   return Component::Call(method, arg);
 }
 

@@ -49,10 +49,10 @@ void LevelMap::Fields(FieldVisitor& v) {
 }
 
 bool LevelMap::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Finish") return Finish(), true;
-  if (method == "HideLevel") return HideLevel(), true;
-  if (method == "OnClean") return OnClean(), true;
-  if (method == "MakeClone") return MakeClone(), true;
+  if (method == "Finish") return arg.probe || (Finish(), true);
+  if (method == "HideLevel") return arg.probe || (HideLevel(), true);
+  if (method == "OnClean") return arg.probe || (OnClean(), true);
+  if (method == "MakeClone") return arg.probe || (MakeClone(), true);
   return Component::Call(method, arg);
 }
 

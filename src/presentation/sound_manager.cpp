@@ -133,6 +133,7 @@ bool SoundManager::Call(std::string_view method, const MessageArg& arg) {
       {"Dance", &SoundManager::Dance},
   };
   if (auto it = ops.find(method); it != ops.end()) {
+    if (arg.probe) return true;
     (this->*(it->second))();
     return true;
   }

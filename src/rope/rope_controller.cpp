@@ -94,6 +94,7 @@ void RopeController::Fields(FieldVisitor& v) {
 
 bool RopeController::Call(std::string_view method, const MessageArg& arg) {
   if (method == "ResetSFX") {
+    if (arg.probe) return true;
     ResetSFX();
     return true;
   }

@@ -22,12 +22,12 @@ void ChallengeButtonManager::Fields(FieldVisitor& v) {
 }
 
 bool ChallengeButtonManager::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Show") return Show(), true;
-  if (method == "Hide") return Hide(), true;
-  if (method == "ToHome") return ToHome(), true;
-  if (method == "OnBack") return OnBack(), true;
-  if (method == "Active") return Active(), true;
-  if (method == "Deactive") return Deactive(), true;
+  if (method == "Show") return arg.probe || (Show(), true);
+  if (method == "Hide") return arg.probe || (Hide(), true);
+  if (method == "ToHome") return arg.probe || (ToHome(), true);
+  if (method == "OnBack") return arg.probe || (OnBack(), true);
+  if (method == "Active") return arg.probe || (Active(), true);
+  if (method == "Deactive") return arg.probe || (Deactive(), true);
   return Component::Call(method, arg);
 }
 
@@ -81,8 +81,8 @@ void ModeButton::Fields(FieldVisitor& v) {
 }
 
 bool ModeButton::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "PlayNow") return PlayNow(), true;
-  if (method == "SetUp") return SetUp(), true;
+  if (method == "PlayNow") return arg.probe || (PlayNow(), true);
+  if (method == "SetUp") return arg.probe || (SetUp(), true);
   return Component::Call(method, arg);
 }
 

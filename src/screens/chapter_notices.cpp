@@ -72,9 +72,9 @@ void NotiNextChapter::Fields(FieldVisitor& v) {
 }
 
 bool NotiNextChapter::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickStartNowBtn") return OnClickStartNowBtn(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
-  if (method == "OnClose") return OnClose(), true;
+  if (method == "OnClickStartNowBtn") return arg.probe || (OnClickStartNowBtn(), true);
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
+  if (method == "OnClose") return arg.probe || (OnClose(), true);
   return Component::Call(method, arg);
 }
 
@@ -123,9 +123,9 @@ void NotiBuyChapter::Fields(FieldVisitor& v) {
 }
 
 bool NotiBuyChapter::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickWatch") return OnClickWatch(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
-  if (method == "OnClose") return OnClose(), true;
+  if (method == "OnClickWatch") return arg.probe || (OnClickWatch(), true);
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
+  if (method == "OnClose") return arg.probe || (OnClose(), true);
   return Component::Call(method, arg);
 }
 
@@ -229,9 +229,9 @@ void NotiComingSoon::Fields(FieldVisitor& v) {
 }
 
 bool NotiComingSoon::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickOK") return OnClickOK(), true;
-  if (method == "OnClickOkButton") return OnClickOkButton(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
+  if (method == "OnClickOK") return arg.probe || (OnClickOK(), true);
+  if (method == "OnClickOkButton") return arg.probe || (OnClickOkButton(), true);
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
   return Component::Call(method, arg);
 }
 
@@ -284,7 +284,7 @@ void NotiComingSoon::ClosePanel() {
 }
 
 bool AdsOffLineController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "ClosePanel") return ClosePanel(), true;
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
   return Component::Call(method, arg);
 }
 

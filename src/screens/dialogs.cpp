@@ -48,8 +48,8 @@ void MessageController::Fields(FieldVisitor& v) {
 }
 
 bool MessageController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickOkButton") return OnClickOkButton(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
+  if (method == "OnClickOkButton") return arg.probe || (OnClickOkButton(), true);
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
   return Component::Call(method, arg);
 }
 
@@ -100,8 +100,8 @@ void MessageController::ClosePanel() {
 }
 
 bool MessagePanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickOkButton") return OnClickOkButton(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
+  if (method == "OnClickOkButton") return arg.probe || (OnClickOkButton(), true);
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
   return Component::Call(method, arg);
 }
 
@@ -137,9 +137,9 @@ void RatePanel::Fields(FieldVisitor& v) {
 }
 
 bool RatePanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickRate") return OnClickRate(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
-  if (method == "OnClickStar") return OnClickStar(arg.i), true;
+  if (method == "OnClickRate") return arg.probe || (OnClickRate(), true);
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
+  if (method == "OnClickStar") return arg.probe || (OnClickStar(arg.i), true);
   return Component::Call(method, arg);
 }
 
@@ -187,9 +187,9 @@ void RatePanel::ClosePanel() {
 }
 
 bool Exit::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Deactive") return Deactive(), true;
-  if (method == "OnClose") return OnClose(), true;
-  if (method == "Quit") return Quit(), true;
+  if (method == "Deactive") return arg.probe || (Deactive(), true);
+  if (method == "OnClose") return arg.probe || (OnClose(), true);
+  if (method == "Quit") return arg.probe || (Quit(), true);
   return Component::Call(method, arg);
 }
 

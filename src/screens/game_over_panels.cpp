@@ -36,10 +36,10 @@ void GameOverPanel::Fields(FieldVisitor& v) {
 }
 
 bool GameOverPanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickReplayButton") return OnClickReplayButton(), true;
-  if (method == "OnClickSkipButton") return OnClickSkipButton(), true;
-  if (method == "OnRewardedSkip") return OnRewardedSkip(), true;
-  if (method == "Hide") return Hide(), true;
+  if (method == "OnClickReplayButton") return arg.probe || (OnClickReplayButton(), true);
+  if (method == "OnClickSkipButton") return arg.probe || (OnClickSkipButton(), true);
+  if (method == "OnRewardedSkip") return arg.probe || (OnRewardedSkip(), true);
+  if (method == "Hide") return arg.probe || (Hide(), true);
   return Panel::Call(method, arg);
 }
 
@@ -103,8 +103,8 @@ void ContinuePanel::Fields(FieldVisitor& v) {
 }
 
 bool ContinuePanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Continue") return Continue(), true;
-  if (method == "NoThankClick") return NoThankClick(), true;
+  if (method == "Continue") return arg.probe || (Continue(), true);
+  if (method == "NoThankClick") return arg.probe || (NoThankClick(), true);
   return PanelInterface::Call(method, arg);
 }
 
@@ -173,8 +173,9 @@ void Get3StarController::Fields(FieldVisitor& v) {
 }
 
 bool Get3StarController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickBackBtn") return OnClickBackBtn(), true;
+  if (method == "OnClickBackBtn") return arg.probe || (OnClickBackBtn(), true);
   if (method == "OnClick3Star") {
+    if (arg.probe) return true;
     // The watch button: the app controller runs the advertisement and the reward.
     if (Controller* app = Controller::Instance()) app->OnClick3Star();
     return true;

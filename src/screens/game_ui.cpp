@@ -68,15 +68,15 @@ void GameUI::Fields(FieldVisitor& v) {
 }
 
 bool GameUI::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Active") return Active(), true;
-  if (method == "Deactive") return Deactive(), true;
-  if (method == "Show") return Show(), true;
-  if (method == "Hide") return Hide(), true;
-  if (method == "Clean") return Clean(), true;
-  if (method == "SkipLevelIngame") return SkipLevelIngame(), true;
-  if (method == "OnRewardedSkip") return OnRewardedSkip(), true;
-  if (method == "FastForward") return FastForward(), true;
-  if (method == "SetNormalSpeed") return SetNormalSpeed(), true;
+  if (method == "Active") return arg.probe || (Active(), true);
+  if (method == "Deactive") return arg.probe || (Deactive(), true);
+  if (method == "Show") return arg.probe || (Show(), true);
+  if (method == "Hide") return arg.probe || (Hide(), true);
+  if (method == "Clean") return arg.probe || (Clean(), true);
+  if (method == "SkipLevelIngame") return arg.probe || (SkipLevelIngame(), true);
+  if (method == "OnRewardedSkip") return arg.probe || (OnRewardedSkip(), true);
+  if (method == "FastForward") return arg.probe || (FastForward(), true);
+  if (method == "SetNormalSpeed") return arg.probe || (SetNormalSpeed(), true);
   return Component::Call(method, arg);
 }
 

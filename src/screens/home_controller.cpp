@@ -100,14 +100,14 @@ void HomeController::Fields(FieldVisitor& v) {
 }
 
 bool HomeController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickPlayNowBtn") return OnClickPlayNowBtn(), true;
-  if (method == "ActiveLevel") return ActiveLevel(), true;
-  if (method == "OpenChallenge") return OpenChallenge(), true;
-  if (method == "OnClickSettingButton") return OnClickSettingButton(), true;
-  if (method == "OnClickShopBtn") return OnClickShopBtn(), true;
-  if (method == "PlayChallenge") return PlayChallenge(static_cast<GameMode>(arg.i)), true;
-  if (method == "Show") return Show(), true;
-  if (method == "Hide") return Hide(), true;
+  if (method == "OnClickPlayNowBtn") return arg.probe || (OnClickPlayNowBtn(), true);
+  if (method == "ActiveLevel") return arg.probe || (ActiveLevel(), true);
+  if (method == "OpenChallenge") return arg.probe || (OpenChallenge(), true);
+  if (method == "OnClickSettingButton") return arg.probe || (OnClickSettingButton(), true);
+  if (method == "OnClickShopBtn") return arg.probe || (OnClickShopBtn(), true);
+  if (method == "PlayChallenge") return arg.probe || (PlayChallenge(static_cast<GameMode>(arg.i)), true);
+  if (method == "Show") return arg.probe || (Show(), true);
+  if (method == "Hide") return arg.probe || (Hide(), true);
   return Component::Call(method, arg);
 }
 

@@ -62,11 +62,11 @@ void LevelButtonManager::Fields(FieldVisitor& v) {
 }
 
 bool LevelButtonManager::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "ToHome") return ToHome(), true;
-  if (method == "OnBack") return OnBack(), true;
-  if (method == "NextChapter") return NextChapter(), true;
-  if (method == "Previoushapter") return Previoushapter(), true;
-  if (method == "PlayLevel") return PlayLevel(arg.i), true;
+  if (method == "ToHome") return arg.probe || (ToHome(), true);
+  if (method == "OnBack") return arg.probe || (OnBack(), true);
+  if (method == "NextChapter") return arg.probe || (NextChapter(), true);
+  if (method == "Previoushapter") return arg.probe || (Previoushapter(), true);
+  if (method == "PlayLevel") return arg.probe || (PlayLevel(arg.i), true);
   return ButtonManager::Call(method, arg);
 }
 

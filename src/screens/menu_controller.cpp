@@ -65,10 +65,10 @@ void MenuController::Fields(FieldVisitor& v) {
 }
 
 bool MenuController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "ToHome") return ToHome(), true;
-  if (method == "OnBack") return OnBack(), true;
-  if (method == "Show") return Show(), true;
-  if (method == "Hide") return Hide(), true;
+  if (method == "ToHome") return arg.probe || (ToHome(), true);
+  if (method == "OnBack") return arg.probe || (OnBack(), true);
+  if (method == "Show") return arg.probe || (Show(), true);
+  if (method == "Hide") return arg.probe || (Hide(), true);
   return Component::Call(method, arg);
 }
 
@@ -297,9 +297,9 @@ void ChapterButton::Fields(FieldVisitor& v) {
 }
 
 bool ChapterButton::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Select") return Select(), true;
-  if (method == "OnClickButtonUnLock") return OnClickButtonUnLock(), true;
-  if (method == "DisplayUnlock") return DisplayUnlock(), true;
+  if (method == "Select") return arg.probe || (Select(), true);
+  if (method == "OnClickButtonUnLock") return arg.probe || (OnClickButtonUnLock(), true);
+  if (method == "DisplayUnlock") return arg.probe || (DisplayUnlock(), true);
   return ButtonAbstract::Call(method, arg);
 }
 

@@ -33,15 +33,15 @@ void PausePanel::Fields(FieldVisitor& v) {
 }
 
 bool PausePanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickContinueButton") return OnClickContinueButton(), true;
-  if (method == "ReturnGame") return ReturnGame(), true;
-  if (method == "MoveToHome") return MoveToHome(), true;
-  if (method == "Hide") return Hide(), true;
-  if (method == "OnClickSoundOn") return OnClickSoundOn(), true;
-  if (method == "OnClickSoundOff") return OnClickSoundOff(), true;
-  if (method == "OnClickSfxOn") return OnClickSfxOn(), true;
-  if (method == "OnClickSfxOff") return OnClickSfxOff(), true;
-  if (method == "DisplayButtonPause") return DisplayButtonPause(), true;
+  if (method == "OnClickContinueButton") return arg.probe || (OnClickContinueButton(), true);
+  if (method == "ReturnGame") return arg.probe || (ReturnGame(), true);
+  if (method == "MoveToHome") return arg.probe || (MoveToHome(), true);
+  if (method == "Hide") return arg.probe || (Hide(), true);
+  if (method == "OnClickSoundOn") return arg.probe || (OnClickSoundOn(), true);
+  if (method == "OnClickSoundOff") return arg.probe || (OnClickSoundOff(), true);
+  if (method == "OnClickSfxOn") return arg.probe || (OnClickSfxOn(), true);
+  if (method == "OnClickSfxOff") return arg.probe || (OnClickSfxOff(), true);
+  if (method == "DisplayButtonPause") return arg.probe || (DisplayButtonPause(), true);
   return Panel::Call(method, arg);
 }
 

@@ -44,23 +44,14 @@ Controller* App() {
   return Controller::Instance();
 }
 
-// The screens of other parts of the game are called by name, so a screen still in the making
-// only costs a log line.
-void CallOn(Component* target, std::string_view what, std::string_view method) {
-  if (!target) {
-    LogInfo("{}: no {} to call {} on", method, what, method);
-    return;
-  }
-  if (!target->Object().SendMessage(method))
-    LogInfo("{}: {} does not answer it yet", method, target->Object().Path());
+template <class F>
+void OnHome(F&& f) {
+  if (HomeController* h = App() ? App()->homeController : nullptr) f(*h);
 }
 
-void OnHome(std::string_view method) {
-  CallOn(App() ? App()->homeController : nullptr, "home screen", method);
-}
-
-void OnSettings(std::string_view method) {
-  CallOn(App() ? App()->settingPanel : nullptr, "settings panel", method);
+template <class F>
+void OnSettings(F&& f) {
+  if (SettingPanel* p = App() ? App()->settingPanel : nullptr) f(*p);
 }
 
 template <class F>
@@ -89,15 +80,15 @@ void ReplayIG::Action() {
 }
 
 void Setting::Action() {
-  OnHome("OnClickSettingButton");
+  OnHome([](HomeController& h) { h.OnClickSettingButton(); });
 }
 
 void ShopBtn::Action() {
-  OnHome("OnClickShopBtn");
+  OnHome([](HomeController& h) { h.OnClickShopBtn(); });
 }
 
 void ButtonPlayNow::Action() {
-  OnHome("OnClickPlayNowBtn");
+  OnHome([](HomeController& h) { h.OnClickPlayNowBtn(); });
 }
 
 void Continue::Action() {
@@ -121,27 +112,27 @@ void MusicOffPause::Action() {
 }
 
 void SoundOnSetting::Action() {
-  OnSettings("OnClickSoundOnButton");
+  OnSettings([](SettingPanel& p) { p.OnClickSoundOnButton(); });
 }
 
 void SoundOffSetting::Action() {
-  OnSettings("OnClickSoundOffButton");
+  OnSettings([](SettingPanel& p) { p.OnClickSoundOffButton(); });
 }
 
 void MusicOnSetting::Action() {
-  OnSettings("OnClickMusicOnButton");
+  OnSettings([](SettingPanel& p) { p.OnClickMusicOnButton(); });
 }
 
 void MusicOffSetting::Action() {
-  OnSettings("OnClickMusicOffButton");
+  OnSettings([](SettingPanel& p) { p.OnClickMusicOffButton(); });
 }
 
 void Fanpage::Action() {
-  OnSettings("OnClickFanpageButton");
+  OnSettings([](SettingPanel& p) { p.OnClickFanpageButton(); });
 }
 
 void Cloud::Action() {
-  OnSettings("OnClickCloudButton");
+  OnSettings([](SettingPanel& p) { p.OnClickCloudButton(); });
 }
 
 void ReplayWinGame::Action() {

@@ -4,8 +4,8 @@
 
 namespace tellomi {
 
-// The game's press buttons: each runs one action when its press animation ends. Buttons whose
-// screen is not built yet call it by name, and a missing receiver is logged.
+// The game's press buttons: each runs one action when its press animation ends, on the screen
+// the app controller links (nothing when it is missing).
 
 // App controller (Home and SelectChapter live with the home screen).
 class PauseButton final : public PressButton {

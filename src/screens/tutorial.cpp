@@ -32,7 +32,7 @@ void TutController::Fields(FieldVisitor& v) {
 }
 
 bool TutController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "ResetTut") return ResetTut(), true;
+  if (method == "ResetTut") return arg.probe || (ResetTut(), true);
   return Component::Call(method, arg);
 }
 

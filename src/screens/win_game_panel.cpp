@@ -100,12 +100,12 @@ void WinGamePanel::Fields(FieldVisitor& v) {
 }
 
 bool WinGamePanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnNextLevelButton") return OnNextLevelButton(), true;
-  if (method == "OnClickReplayButton") return OnClickReplayButton(), true;
-  if (method == "OnClickX2CoinButton") return OnClickX2CoinButton(), true;
-  if (method == "GetFreeTrial") return GetFreeTrial(), true;
-  if (method == "OnWatchAd") return OnWatchAd(), true;
-  if (method == "DisplayCoin") return DisplayCoin(arg.i), true;
+  if (method == "OnNextLevelButton") return arg.probe || (OnNextLevelButton(), true);
+  if (method == "OnClickReplayButton") return arg.probe || (OnClickReplayButton(), true);
+  if (method == "OnClickX2CoinButton") return arg.probe || (OnClickX2CoinButton(), true);
+  if (method == "GetFreeTrial") return arg.probe || (GetFreeTrial(), true);
+  if (method == "OnWatchAd") return arg.probe || (OnWatchAd(), true);
+  if (method == "DisplayCoin") return arg.probe || (DisplayCoin(arg.i), true);
   return Panel::Call(method, arg);
 }
 
@@ -409,9 +409,9 @@ void StarImgWinGame::Fields(FieldVisitor& v) {
 }
 
 bool StarImgWinGame::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Sound") return Sound(), true;
-  if (method == "HideFadedStar") return HideFadedStar(), true;
-  if (method == "Active") return Active(), true;
+  if (method == "Sound") return arg.probe || (Sound(), true);
+  if (method == "HideFadedStar") return arg.probe || (HideFadedStar(), true);
+  if (method == "Active") return arg.probe || (Active(), true);
   return Component::Call(method, arg);
 }
 
@@ -452,10 +452,10 @@ void FireWorkEndGameController::Fields(FieldVisitor& v) {
 }
 
 bool FireWorkEndGameController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "FlySound") return FlySound(), true;
-  if (method == "Active") return Active(), true;
-  if (method == "Yay") return Yay(), true;
-  if (method == "HideObject") return HideObject(), true;
+  if (method == "FlySound") return arg.probe || (FlySound(), true);
+  if (method == "Active") return arg.probe || (Active(), true);
+  if (method == "Yay") return arg.probe || (Yay(), true);
+  if (method == "HideObject") return arg.probe || (HideObject(), true);
   return Component::Call(method, arg);
 }
 

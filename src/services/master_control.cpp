@@ -81,11 +81,11 @@ void MasterControl::Fields(FieldVisitor& v) {
 }
 
 bool MasterControl::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnRewardedAd") return OnRewardedAd(), true;
-  if (method == "OnFail") return OnFail(), true;
-  if (method == "CheckInternet") return CheckInternet(), true;
-  if (method == "ShowBanner") return ShowBanner(), true;
-  if (method == "HideBanner") return HideBanner(), true;
+  if (method == "OnRewardedAd") return arg.probe || (OnRewardedAd(), true);
+  if (method == "OnFail") return arg.probe || (OnFail(), true);
+  if (method == "CheckInternet") return arg.probe || (CheckInternet(), true);
+  if (method == "ShowBanner") return arg.probe || (ShowBanner(), true);
+  if (method == "HideBanner") return arg.probe || (HideBanner(), true);
   return Component::Call(method, arg);
 }
 

@@ -31,6 +31,7 @@ class AnimProbe : public Component {
   }
   bool Call(std::string_view method, const MessageArg& arg) override {
     if (method != "Ping" && method != "Shut") return false;
+    if (arg.probe) return true;
     heard.push_back(std::string(method) + ":" + arg.s);
     return true;
   }

@@ -157,8 +157,9 @@ TEST_F(AnimatorTest, UnscaledModeAnimatesAtTimeScaleZero) {
 
 TEST_F(AnimatorTest, EventThatHidesTheObjectStopsTheFrame) {
   struct Hider : Component {
-    bool Call(std::string_view method, const MessageArg&) override {
+    bool Call(std::string_view method, const MessageArg& arg) override {
       if (method != "Shut") return false;
+      if (arg.probe) return true;
       Object().SetActive(false);
       return true;
     }

@@ -11,8 +11,9 @@ namespace {
 class Host : public Component {
  public:
   std::vector<std::string> log;
-  bool Call(std::string_view method, const MessageArg&) override {
+  bool Call(std::string_view method, const MessageArg& arg) override {
     if (method != "Ping") return false;
+    if (arg.probe) return true;
     log.push_back("Ping@" + std::to_string(GetScene().GetClock().FrameCount()));
     return true;
   }

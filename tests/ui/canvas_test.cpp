@@ -9,10 +9,14 @@
 #include "platform/ui/image.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
+#include "platform/scene/registry.h"
 #include "ui_fixture.h"
 
 namespace tellomi::ui {
 namespace {
+
+// The menu's receiver of the button's call, which the loader checks.
+TELLOMI_REGISTER_COMPONENT(MessageLog);
 
 struct ScaleCase {
   int w, h;
@@ -80,7 +84,8 @@ TEST_F(CanvasTest, SceneFilesAuthorInterfaces) {
     "objects": [{
       "name": "Menu",
       "components": [{"type": "Canvas", "sortOrder": 3, "referenceResolution": [540, 960],
-                      "matchWidthOrHeight": 0.5}],
+                      "matchWidthOrHeight": 0.5},
+                     {"type": "MessageLog"}],
       "children": [
         {"name": "Play", "components": [
           {"type": "RectTransform", "anchorMin": [0.5, 0], "anchorMax": [0.5, 0],

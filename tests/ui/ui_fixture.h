@@ -105,6 +105,7 @@ class MessageLog : public Component {
  public:
   bool Call(std::string_view method, const MessageArg& arg) override {
     if (method != "OnPlay" && method != "OnValue") return false;
+    if (arg.probe) return true;
     calls.push_back(std::string(method) + ":" + arg.s + ":" + std::to_string(arg.i));
     return true;
   }

@@ -53,6 +53,24 @@ void Animator::Update() {
                                                       : clock.DeltaTime());
 }
 
+void Animator::NamedCalls(std::vector<NamedCall>& out) {
+  ControllerPtr ctl = ctl_;
+  if (!controller.empty() && controller != loadedPath_) {
+    // A broken controller file is reported when the animator starts, as before.
+    try {
+      ctl = LoadController(controller);
+    } catch (const ContentError&) {
+      return;
+    }
+  }
+  if (!ctl) return;
+  for (const AnimatorState& state : ctl->states) {
+    if (!state.clip) continue;
+    for (const ClipEvent& e : state.clip->events)
+      out.push_back({&Object(), e.method, fmt::format("animation '{}' event", state.clip->name)});
+  }
+}
+
 void Animator::EnsureController() {
   if (controller.empty() || controller == loadedPath_) return;
   loadedPath_ = controller;  // a broken file is reported once, not every frame

@@ -30,6 +30,8 @@ class Animator : public Component {
   void Awake() override;
   void OnEnable() override;
   void Update() override;
+  // The events of every clip its controller plays.
+  void NamedCalls(std::vector<NamedCall>& out) override;
 
   // Replaces the controller (and the `controller` path, which then no longer applies) and
   // restarts from its default state.

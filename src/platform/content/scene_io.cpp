@@ -508,12 +508,50 @@ std::vector<GameObject*> Attach(std::vector<GameObject*> tops, GameObject* paren
   return tops;
 }
 
+// The object's path below the loading stage, as the file names it.
+std::string PathBelow(const GameObject* o, const GameObject* stage) {
+  std::string path = o->Name();
+  for (const GameObject* p = o->Parent(); p && p != stage; p = p->Parent())
+    path = p->Name() + "/" + path;
+  return path;
+}
+
+// Every method that the loaded data names (button actions, animation events) must have a
+// receiver: a misspelt name is a content error now, not a silent click later.
+void CheckNamedCalls(GameObject* o, GameObject* stage, std::vector<std::string>& problems) {
+  std::vector<NamedCall> calls;
+  for (const auto& c : o->Components()) {
+    calls.clear();
+    c->NamedCalls(calls);
+    for (const NamedCall& call : calls) {
+      if (call.target && call.target->Answers(call.method)) continue;
+      const std::string target = call.target ? PathBelow(call.target, stage) : "nothing";
+      problems.push_back(fmt::format("object '{}': {} of {} calls '{}', which no component of '{}' has",
+                                     PathBelow(o, stage), call.what, ComponentTypeName(*c),
+                                     call.method, target));
+    }
+  }
+  for (GameObject* child : o->Children()) CheckNamedCalls(child, stage, problems);
+}
+
+// All of a file's unknown names in one error.
+void CheckNamedCalls(const std::vector<GameObject*>& tops, GameObject* stage,
+                     const std::string& file) {
+  std::vector<std::string> problems;
+  for (GameObject* top : tops) CheckNamedCalls(top, stage, problems);
+  if (problems.empty()) return;
+  std::string text = file + ": " + problems[0];
+  for (size_t i = 1; i < problems.size(); ++i) text += "; " + problems[i];
+  throw ContentError(text);
+}
+
 std::vector<GameObject*> LoadParsed(Scene& scene, const json& doc, const std::string& name,
                                     GameObject* parent) {
   GameObject* stage = scene.CreateObject("<loading " + name + ">", scene.StagingRoot());
   std::vector<GameObject*> tops;
   try {
     tops = Loader(scene, name).Build(doc, stage, 0, 1);
+    CheckNamedCalls(tops, stage, name);
   } catch (...) {
     scene.Destroy(stage);
     scene.Commit();

@@ -24,6 +24,7 @@ void DemoBallSpawner::Start() {
 
 bool DemoBallSpawner::Call(std::string_view method, const MessageArg& arg) {
   if (method == "Spawn") {
+    if (arg.probe) return true;
     Spawn();
     return true;
   }

@@ -68,15 +68,18 @@ void DemoButtonFx::Press() {
 
 bool DemoButtonFx::Call(std::string_view method, const MessageArg& arg) {
   if (method == "Press") {
+    if (arg.probe) return true;
     Press();
     return true;
   }
   if (method == "Sfx") {
+    if (arg.probe) return true;
     ++sfxCount;
     LogInfo("'{}': sfx {}", Object().Path(), arg.s.empty() ? "button" : arg.s);
     return true;
   }
   if (method == "DoActive") {
+    if (arg.probe) return true;
     ++activeCount;
     LogInfo("'{}': active", Object().Path());
     if (Animator* a = Target()) a->SetBool("Active", false);
@@ -91,10 +94,12 @@ Animator* DemoPopup::Target() {
 
 bool DemoPopup::Call(std::string_view method, const MessageArg& arg) {
   if (method == "Close") {
+    if (arg.probe) return true;
     Close();
     return true;
   }
   if (method == "ClosePanel") {
+    if (arg.probe) return true;
     ClosePanel();
     return true;
   }

@@ -12,6 +12,12 @@ Component::Component() {
 }
 Component::~Component() = default;
 
+bool Component::Answers(std::string_view method) {
+  MessageArg probe;
+  probe.probe = true;
+  return Call(method, probe);
+}
+
 Transform& Component::GetTransform() const {
   return object_->GetTransform();
 }

@@ -24,6 +24,16 @@ struct MessageArg {
   std::string s;
   int i = 0;
   float f = 0;
+  // Set by Answers(): the handler only says that it exists and runs nothing.
+  bool probe = false;
+};
+
+// A call by name that a component's data makes: `method` on the components of `target`.
+struct NamedCall {
+  GameObject* target = nullptr;
+  std::string_view method;
+  // Where the name comes from, for the error: "onClick", "animation 'Press' event".
+  std::string what;
 };
 
 // A behaviour attached to a scene object. Hooks run in a fixed order, driven by the scene:
@@ -83,8 +93,14 @@ class Component {
   // The one declaration of the component's data: loading, cloning and the dump use it.
   virtual void Fields(FieldVisitor&) {}
   // Methods callable by name (animation events, messages, delayed calls). Returns whether this
-  // component has the method.
+  // component has the method. Every handler tests `arg.probe` first and, when it is set, returns
+  // true without running: that is how a scene is checked when it loads.
   virtual bool Call(std::string_view /*method*/, const MessageArg& /*arg*/) { return false; }
+  // Whether Call(method) has a handler, asked without running it.
+  bool Answers(std::string_view method);
+  // The calls by name that this component's data names (button actions, animation events);
+  // the loader checks that each has a receiver.
+  virtual void NamedCalls(std::vector<NamedCall>& /*out*/) {}
 
   // Timed sequences owned by this component. Starting one on an inactive object only logs.
   SequenceHandle StartSequence(Sequence sequence);

@@ -157,6 +157,12 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   return raw;
 }
 
+bool GameObject::Answers(std::string_view method) const {
+  for (const auto& c : components_)
+    if (!c->destroyed_ && c->Answers(method)) return true;
+  return false;
+}
+
 bool GameObject::SendMessage(std::string_view method, const MessageArg& arg) {
   bool any = false;
   for (size_t i = 0; i < components_.size(); ++i) {

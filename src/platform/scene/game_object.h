@@ -105,6 +105,8 @@ class GameObject {
 
   // Calls the named method on every component that has it; false when none did.
   bool SendMessage(std::string_view method, const MessageArg& arg = {});
+  // Whether some component would answer SendMessage(method); nothing runs.
+  bool Answers(std::string_view method) const;
 
  private:
   friend class Scene;

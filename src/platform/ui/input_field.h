@@ -36,6 +36,9 @@ class InputField : public UiElement {
     v("textComponent", textComponent);
     v("onSubmit", onSubmit);
   }
+  void NamedCalls(std::vector<NamedCall>& out) override {
+    ListUiCalls(onSubmit, Object(), "onSubmit", out);
+  }
   void OnEnable() override;
   void OnDisable() override;
   void Update() override;

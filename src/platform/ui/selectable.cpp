@@ -107,6 +107,7 @@ void Selectable::OnPointerUp(const PointerEvent& e) {
 
 bool Button::Call(std::string_view method, const MessageArg& arg) {
   if (method == "Click") {
+    if (arg.probe) return true;
     Click();
     return true;
   }

@@ -63,6 +63,9 @@ class Button : public Selectable {
     v("onClick", onClick);
   }
   bool Call(std::string_view method, const MessageArg& arg) override;
+  void NamedCalls(std::vector<NamedCall>& out) override {
+    ListUiCalls(onClick, Object(), "onClick", out);
+  }
 
   void AddClickListener(std::function<void()> fn) { clickListeners_.push_back(std::move(fn)); }
   void RemoveClickListeners() { clickListeners_.clear(); }
@@ -89,6 +92,9 @@ class Toggle : public Selectable {
     v("isOn", isOn);
     v("graphic", graphic);
     v("onValueChanged", onValueChanged);
+  }
+  void NamedCalls(std::vector<NamedCall>& out) override {
+    ListUiCalls(onValueChanged, Object(), "onValueChanged", out);
   }
   void OnEnable() override;
 

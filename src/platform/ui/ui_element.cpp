@@ -49,6 +49,14 @@ MessageArg UiCallArgument(const std::string& argument) {
   return arg;
 }
 
+void ListUiCalls(const std::vector<UiCall>& calls, GameObject& self, std::string_view what,
+                 std::vector<NamedCall>& out) {
+  for (const UiCall& call : calls) {
+    if (call.method.empty()) continue;
+    out.push_back({call.target ? call.target : &self, call.method, std::string(what)});
+  }
+}
+
 void SendUiCalls(const std::vector<UiCall>& calls, GameObject& self, std::string_view what,
                  const MessageArg& whenNoArgument) {
   // Copied: a handler may change the list.

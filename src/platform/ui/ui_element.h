@@ -59,6 +59,9 @@ struct UiCall {
 };
 
 MessageArg UiCallArgument(const std::string& argument);
+// The list's calls as the loader checks them; a call without a target goes to `self`.
+void ListUiCalls(const std::vector<UiCall>& calls, GameObject& self, std::string_view what,
+                 std::vector<NamedCall>& out);
 // SendMessage to each call's target; calls nobody answers are logged. Calls without an argument
 // pass `whenNoArgument`.
 void SendUiCalls(const std::vector<UiCall>& calls, GameObject& self, std::string_view what,

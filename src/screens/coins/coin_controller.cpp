@@ -202,7 +202,7 @@ void Node::CalculatePath(float r) {
 // --- Noticoin ---
 
 bool Noticoin::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClose") return OnClose(), true;
+  if (method == "OnClose") return arg.probe || (OnClose(), true);
   return PanelInterface::Call(method, arg);
 }
 

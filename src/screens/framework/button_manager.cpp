@@ -17,10 +17,10 @@ void ButtonAbstract::Fields(FieldVisitor& v) {
 }
 
 bool ButtonAbstract::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Sfx") return Sfx(), true;
-  if (method == "OnSelected") return OnSelected(), true;
-  if (method == "Refresh") return Refresh(), true;
-  if (method == "Clean") return Clean(), true;
+  if (method == "Sfx") return arg.probe || (Sfx(), true);
+  if (method == "OnSelected") return arg.probe || (OnSelected(), true);
+  if (method == "Refresh") return arg.probe || (Refresh(), true);
+  if (method == "Clean") return arg.probe || (Clean(), true);
   return Component::Call(method, arg);
 }
 
@@ -43,13 +43,13 @@ void ButtonManager::Fields(FieldVisitor& v) {
 }
 
 bool ButtonManager::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Init") return Init(), true;
-  if (method == "Refresh") return Refresh(), true;
-  if (method == "Clean") return Clean(), true;
-  if (method == "Active") return Active(), true;
-  if (method == "Deactive") return Deactive(), true;
-  if (method == "Show") return Show(), true;
-  if (method == "Hide") return Hide(), true;
+  if (method == "Init") return arg.probe || (Init(), true);
+  if (method == "Refresh") return arg.probe || (Refresh(), true);
+  if (method == "Clean") return arg.probe || (Clean(), true);
+  if (method == "Active") return arg.probe || (Active(), true);
+  if (method == "Deactive") return arg.probe || (Deactive(), true);
+  if (method == "Show") return arg.probe || (Show(), true);
+  if (method == "Hide") return arg.probe || (Hide(), true);
   return Component::Call(method, arg);
 }
 

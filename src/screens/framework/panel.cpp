@@ -14,14 +14,14 @@ void Panel::Active() {
 }
 
 bool Panel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Deactive") return Deactive(), true;
-  if (method == "SetUp") return SetUp(), true;
-  if (method == "Refresh") return Refresh(), true;
-  if (method == "Active") return Active(), true;
-  if (method == "Init") return Init(), true;
-  if (method == "Back") return Back(), true;
-  if (method == "Close") return Close(), true;
-  if (method == "OnBack") return OnBack(), true;
+  if (method == "Deactive") return arg.probe || (Deactive(), true);
+  if (method == "SetUp") return arg.probe || (SetUp(), true);
+  if (method == "Refresh") return arg.probe || (Refresh(), true);
+  if (method == "Active") return arg.probe || (Active(), true);
+  if (method == "Init") return arg.probe || (Init(), true);
+  if (method == "Back") return arg.probe || (Back(), true);
+  if (method == "Close") return arg.probe || (Close(), true);
+  if (method == "OnBack") return arg.probe || (OnBack(), true);
   return Component::Call(method, arg);
 }
 
@@ -38,10 +38,10 @@ void PanelInterface::Active() {
 }
 
 bool PanelInterface::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Deactive") return Deactive(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
-  if (method == "SetUp") return SetUp(), true;
-  if (method == "Active") return Active(), true;
+  if (method == "Deactive") return arg.probe || (Deactive(), true);
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
+  if (method == "SetUp") return arg.probe || (SetUp(), true);
+  if (method == "Active") return arg.probe || (Active(), true);
   return Component::Call(method, arg);
 }
 

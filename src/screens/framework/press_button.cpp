@@ -9,9 +9,9 @@
 namespace tellomi {
 
 bool PressButton::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Sfx") return Sfx(), true;
-  if (method == "DoActive") return DoActive(), true;
-  if (method == "Press") return Press(), true;
+  if (method == "Sfx") return arg.probe || (Sfx(), true);
+  if (method == "DoActive") return arg.probe || (DoActive(), true);
+  if (method == "Press") return arg.probe || (Press(), true);
   return Component::Call(method, arg);
 }
 

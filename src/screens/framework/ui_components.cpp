@@ -33,7 +33,7 @@ void SetShown(GameObject* o, bool shown) {
 }  // namespace
 
 bool ButtonUI::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Sfx") return Sfx(), true;
+  if (method == "Sfx") return arg.probe || (Sfx(), true);
   return Component::Call(method, arg);
 }
 
@@ -61,7 +61,7 @@ void BallUIController::Fields(FieldVisitor& v) {
 }
 
 bool BallUIController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "ActiveNextBall") return ActiveNextBall(), true;
+  if (method == "ActiveNextBall") return arg.probe || (ActiveNextBall(), true);
   return Component::Call(method, arg);
 }
 
@@ -80,12 +80,12 @@ void UIManager::Fields(FieldVisitor& v) {
 }
 
 bool UIManager::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "UpdateCoin") return UpdateCoin(), true;
-  if (method == "OnClickSoundOn") return OnClickSoundOn(), true;
-  if (method == "OnClickSoundOff") return OnClickSoundOff(), true;
-  if (method == "OnClickSfxOn") return OnClickSfxOn(), true;
-  if (method == "OnClickSfxOff") return OnClickSfxOff(), true;
-  if (method == "DisplayButtonPause") return DisplayButtonPause(), true;
+  if (method == "UpdateCoin") return arg.probe || (UpdateCoin(), true);
+  if (method == "OnClickSoundOn") return arg.probe || (OnClickSoundOn(), true);
+  if (method == "OnClickSoundOff") return arg.probe || (OnClickSoundOff(), true);
+  if (method == "OnClickSfxOn") return arg.probe || (OnClickSfxOn(), true);
+  if (method == "OnClickSfxOff") return arg.probe || (OnClickSfxOff(), true);
+  if (method == "DisplayButtonPause") return arg.probe || (DisplayButtonPause(), true);
   return Component::Call(method, arg);
 }
 
@@ -125,9 +125,9 @@ void UIController::Fields(FieldVisitor& v) {
 }
 
 bool UIController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickPlayBtn") return OnClickPlayBtn(), true;
-  if (method == "OnClickSelectChapterBtn") return OnClickSelectChapterBtn(), true;
-  if (method == "OnClickShopBtn") return OnClickShopBtn(), true;
+  if (method == "OnClickPlayBtn") return arg.probe || (OnClickPlayBtn(), true);
+  if (method == "OnClickSelectChapterBtn") return arg.probe || (OnClickSelectChapterBtn(), true);
+  if (method == "OnClickShopBtn") return arg.probe || (OnClickShopBtn(), true);
   return Component::Call(method, arg);
 }
 

@@ -526,9 +526,9 @@ void CheckNamedCalls(GameObject* o, GameObject* stage, std::vector<std::string>&
     for (const NamedCall& call : calls) {
       if (call.target && call.target->Answers(call.method)) continue;
       const std::string target = call.target ? PathBelow(call.target, stage) : "nothing";
-      problems.push_back(fmt::format("object '{}': {} of {} calls '{}', which no component of '{}' has",
-                                     PathBelow(o, stage), call.what, ComponentTypeName(*c),
-                                     call.method, target));
+      problems.push_back(
+          fmt::format("object '{}': {} of {} calls '{}', which no component of '{}' has",
+                      PathBelow(o, stage), call.what, ComponentTypeName(*c), call.method, target));
     }
   }
   for (GameObject* child : o->Children()) CheckNamedCalls(child, stage, problems);

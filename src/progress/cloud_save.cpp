@@ -60,8 +60,8 @@ void CloudSaveController::Fields(FieldVisitor& v) {
 }
 
 bool CloudSaveController::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "LoginWithFB_CloudSave") return LoginWithFB_CloudSave(), true;
-  if (method == "Restart") return Restart(), true;
+  if (method == "LoginWithFB_CloudSave") return arg.probe || (LoginWithFB_CloudSave(), true);
+  if (method == "Restart") return arg.probe || (Restart(), true);
   return Component::Call(method, arg);
 }
 
@@ -145,10 +145,10 @@ void CloudSaveController::Restart() { ReloadSceneAfterFrame(GetScene(), "scenes/
 // ---- FacebookManager ----
 
 bool FacebookManager::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Login") return Login(), true;
-  if (method == "FacebookGameRequest") return FacebookGameRequest(), true;
-  if (method == "ShareLink") return ShareLink(), true;
-  if (method == "Log") return Log(arg.s), true;
+  if (method == "Login") return arg.probe || (Login(), true);
+  if (method == "FacebookGameRequest") return arg.probe || (FacebookGameRequest(), true);
+  if (method == "ShareLink") return arg.probe || (ShareLink(), true);
+  if (method == "Log") return arg.probe || (Log(arg.s), true);
   return Component::Call(method, arg);
 }
 
@@ -204,12 +204,12 @@ void CloudSavingPanel::Fields(FieldVisitor& v) {
 }
 
 bool CloudSavingPanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "SaveData") return SaveData(), true;
-  if (method == "RetrieveData") return RetrieveData(), true;
-  if (method == "OnClickConfirmRestore") return OnClickConfirmRestore(), true;
-  if (method == "OnClickCancelRestore") return OnClickCancelRestore(), true;
-  if (method == "Close") return Close(), true;
-  if (method == "ClosePanel") return ClosePanel(), true;
+  if (method == "SaveData") return arg.probe || (SaveData(), true);
+  if (method == "RetrieveData") return arg.probe || (RetrieveData(), true);
+  if (method == "OnClickConfirmRestore") return arg.probe || (OnClickConfirmRestore(), true);
+  if (method == "OnClickCancelRestore") return arg.probe || (OnClickCancelRestore(), true);
+  if (method == "Close") return arg.probe || (Close(), true);
+  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
   return Component::Call(method, arg);
 }
 
@@ -343,9 +343,9 @@ void CloudLoginDialog::Fields(FieldVisitor& v) {
 }
 
 bool CloudLoginDialog::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickSignIn") return OnClickSignIn(), true;
-  if (method == "OnClickRegister") return OnClickRegister(), true;
-  if (method == "OnClickCancel") return OnClickCancel(), true;
+  if (method == "OnClickSignIn") return arg.probe || (OnClickSignIn(), true);
+  if (method == "OnClickRegister") return arg.probe || (OnClickRegister(), true);
+  if (method == "OnClickCancel") return arg.probe || (OnClickCancel(), true);
   return Component::Call(method, arg);
 }
 

@@ -50,6 +50,12 @@ void ActivateAll(tellomi::GameObject* o) {
 
 // Loads one document and plays it. Empty when it loaded or was rejected with a ContentError,
 // else what escaped.
+// A template's root gets some of its receivers from the scene that includes it, so a template
+// loaded alone is not held to the named-call check.
+bool IsTemplate(const std::string& path) {
+  return path.find("/templates/") != std::string::npos;
+}
+
 std::string RunOne(const std::string& text, bool* rejected = nullptr,
                    std::string* why = nullptr) {
   using namespace tellomi;
@@ -319,6 +325,7 @@ int main(int argc, char** argv) {
   if (replay) {
     int escapedCount = 0;
     for (const auto& [name, text] : seeds) {
+      tellomi::SetNamedCallCheck(!IsTemplate(name));
       WriteFile(g_current, text);
       alarm(timeout);
       bool rejected = false;
@@ -337,6 +344,7 @@ int main(int argc, char** argv) {
 
   // The shipped files themselves must load cleanly.
   for (const auto& [name, text] : seeds) {
+    tellomi::SetNamedCallCheck(!IsTemplate(name));
     WriteFile(g_current, text);
     alarm(timeout);
     bool rejected = false;
@@ -358,6 +366,7 @@ int main(int argc, char** argv) {
   };
   while (elapsed() < seconds && (maxRuns < 0 || runs < maxRuns)) {
     const auto& [name, text] = seeds[mutator.Pick(seeds.size())];
+    tellomi::SetNamedCallCheck(!IsTemplate(name));
     std::string input = mutator.Mutate(text);
     WriteFile(g_current, input);
     alarm(timeout);

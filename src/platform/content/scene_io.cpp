@@ -534,9 +534,12 @@ void CheckNamedCalls(GameObject* o, GameObject* stage, std::vector<std::string>&
   for (GameObject* child : o->Children()) CheckNamedCalls(child, stage, problems);
 }
 
+bool g_checkNamedCalls = true;
+
 // All of a file's unknown names in one error.
 void CheckNamedCalls(const std::vector<GameObject*>& tops, GameObject* stage,
                      const std::string& file) {
+  if (!g_checkNamedCalls) return;
   std::vector<std::string> problems;
   for (GameObject* top : tops) CheckNamedCalls(top, stage, problems);
   if (problems.empty()) return;
@@ -563,6 +566,10 @@ std::vector<GameObject*> LoadParsed(Scene& scene, const json& doc, const std::st
 }
 
 }  // namespace
+
+void SetNamedCallCheck(bool on) {
+  g_checkNamedCalls = on;
+}
 
 std::vector<GameObject*> LoadSceneFromStream(Scene& scene, std::istream& in,
                                              const std::string& fileName, GameObject* parent) {
@@ -609,6 +616,7 @@ bool StagedSceneLoad::Step() {
       staging_ = scene_.CreateObject("<loading " + path_ + ">", scene_.StagingRoot());
       try {
         tops_ = Loader(scene_, path_).Build(*doc_, staging_, 0, 1);
+        CheckNamedCalls(tops_, staging_, path_);
       } catch (...) {
         scene_.Destroy(staging_);
         staging_ = nullptr;

@@ -53,6 +53,11 @@ class StagedSceneLoad {
   std::vector<GameObject*> tops_;
 };
 
+// Whether a load checks that every method the file's buttons and animations name has a receiver
+// (on by default). A template loaded on its own may name methods of components that only the
+// scene including it adds to its root, so tools that load templates alone turn it off.
+void SetNamedCallCheck(bool on);
+
 // A copy of the subtree: links inside it point into the copy, links outside stay as they were.
 GameObject* CloneObject(GameObject* source, GameObject* parent, const std::string& name);
 

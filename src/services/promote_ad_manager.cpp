@@ -13,6 +13,7 @@ TELLOMI_REGISTER_COMPONENT(HouseAdPanel);
 
 bool HouseAdPanel::Call(std::string_view method, const MessageArg& arg) {
   if (method != "Close") return Component::Call(method, arg);
+  if (arg.probe) return true;
   MasterControl* mc = MasterControl::Instance();
   PromoteAdManager* house = mc ? mc->Object().GetComponentInChildren<PromoteAdManager>() : nullptr;
   if (house)
@@ -30,7 +31,7 @@ void PromoteAdManager::Fields(FieldVisitor& v) {
 }
 
 bool PromoteAdManager::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "CloseInterAds") return CloseInterAds(), true;
+  if (method == "CloseInterAds") return arg.probe || (CloseInterAds(), true);
   return Component::Call(method, arg);
 }
 

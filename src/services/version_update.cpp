@@ -70,8 +70,8 @@ void VersionUpdate::Fields(FieldVisitor& v) {
 }
 
 bool VersionUpdate::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OpenUpdate") return OpenUpdate(), true;
-  if (method == "Later") return Later(), true;
+  if (method == "OpenUpdate") return arg.probe || (OpenUpdate(), true);
+  if (method == "Later") return arg.probe || (Later(), true);
   return Component::Call(method, arg);
 }
 

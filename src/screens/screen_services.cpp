@@ -17,7 +17,17 @@ void Once(const std::string& what) {
 
 }  // namespace
 
-void ShowPromotion(std::string_view place, int /*level*/) {
+static std::function<void(std::string_view, int)>& PromotionHandler() {
+  static std::function<void(std::string_view, int)> handler;
+  return handler;
+}
+
+void SetPromotionHandler(std::function<void(std::string_view place, int level)> handler) {
+  PromotionHandler() = std::move(handler);
+}
+
+void ShowPromotion(std::string_view place, int level) {
+  if (PromotionHandler()) return PromotionHandler()(place, level);
   Once("promotion " + std::string(place));
 }
 

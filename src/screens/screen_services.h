@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 namespace tellomi {
@@ -12,6 +13,8 @@ class GameObject;
 namespace screen_services {
 // The cross-promotion's placement ("pause", "win", "end") with the current Normal level.
 void ShowPromotion(std::string_view place, int level);
+// The cross-promotion fills this when it starts; empty: the call is logged once.
+void SetPromotionHandler(std::function<void(std::string_view place, int level)> handler);
 // The star particle at a win panel star.
 void StarParticle(GameObject& star);
 }  // namespace screen_services

@@ -31,6 +31,8 @@ const std::vector<std::string>& OpenedAddresses() { return State().opened; }
 
 bool IsAppInstalled(std::string_view packageId) {
   if (packageId.empty()) return false;
+  // This app is installed: it is running.
+  if (packageId == ServiceConfig().Text("app.packageName", "com.tellomi.game")) return true;
   if (State().installed)
     return std::ranges::find(*State().installed, packageId) != State().installed->end();
   const std::string text = ServiceConfig().Text("app.installedPackages");

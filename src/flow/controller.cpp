@@ -33,6 +33,7 @@
 #include "screens/home_controller.h"
 #include "screens/menu_controller.h"
 #include "screens/pause_panel.h"
+#include "screens/setting_panel.h"
 #include "screens/shop_panel.h"
 #include "screens/win_game_panel.h"
 

@@ -28,6 +28,7 @@
 #include "screens/dialogs.h"
 #include "screens/menu_controller.h"
 #include "screens/pause_panel.h"
+#include "screens/setting_panel.h"
 #include "screens/shop_panel.h"
 #include "services/connectivity.h"
 

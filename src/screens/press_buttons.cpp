@@ -9,6 +9,7 @@
 #include "screens/game_over_panels.h"
 #include "screens/home_controller.h"
 #include "screens/pause_panel.h"
+#include "screens/setting_panel.h"
 #include "screens/shop_panel.h"
 #include "screens/win_game_panel.h"
 

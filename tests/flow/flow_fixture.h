@@ -35,6 +35,7 @@
 #include "screens/game_ui.h"
 #include "screens/home_controller.h"
 #include "screens/menu_controller.h"
+#include "screens/setting_panel.h"
 #include "screens/shop_panel.h"
 #include "screens/win_game_panel.h"
 

@@ -20,6 +20,7 @@
 #include "platform/scene/layers.h"
 #include "platform/scene/scene.h"
 #include "platform/store/active_store.h"
+#include "platform/window/open_url.h"
 
 namespace tellomi {
 
@@ -156,6 +157,13 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
   }
 
   ClearQuitRequest();
+  // A headless run never starts a browser.
+  if (options.headless) {
+    SetUrlOpener([](const std::string& url) {
+      LogInfo("open {}", url);
+      return true;
+    });
+  }
   bool fixedTime = options.headless || scripted;
   auto last = std::chrono::steady_clock::now();
   double ran = 0;

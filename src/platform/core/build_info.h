@@ -12,5 +12,7 @@ std::string_view InstalledAssetsDir();
 // The build folder this binary came from, and the source tree's assets/ folder.
 std::string_view BuildTreeDir();
 std::string_view SourceAssetsDir();
+// Configured with -DTELLOMI_DEVELOPMENT=ON: developer aids such as the test switch are built in.
+bool DevelopmentBuild();
 
 }  // namespace tellomi

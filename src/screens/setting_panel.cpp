@@ -1,0 +1,196 @@
+#include "screens/setting_panel.h"
+
+#include <exception>
+
+#include "flow/controller.h"
+#include "flow/navigator.h"
+#include "platform/audio/audio_player.h"
+#include "platform/core/build_info.h"
+#include "platform/core/log.h"
+#include "platform/net/service_settings.h"
+#include "platform/scene/game_object.h"
+#include "platform/scene/registry.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+#include "platform/window/open_url.h"
+#include "presentation/sound_manager.h"
+#include "progress/pref_values.h"
+#include "progress/prefs.h"
+#include "screens/dialogs.h"
+
+namespace tellomi {
+
+TELLOMI_REGISTER_COMPONENT(SettingPanel);
+
+namespace {
+
+SettingPanel* instance = nullptr;
+
+void ShowPair(GameObject* on, GameObject* off, bool isOn) {
+  if (on) on->SetActive(isOn);
+  if (off) off->SetActive(!isOn);
+}
+
+void Label(ui::Text* text, std::string_view what, bool isOn) {
+  if (text) text->text = std::string(what) + (isOn ? ": ON" : ": OFF");
+}
+
+void ApplySound() {
+  if (SoundManager* sound = SoundManager::Instance()) sound->UpdatePitch();
+}
+
+const Color kTestOn{0.94f, 0.23f, 0.23f, 1};
+
+}  // namespace
+
+SettingPanel* SettingPanel::Instance() {
+  return instance;
+}
+
+void SettingPanel::Awake() {
+  instance = this;
+}
+
+void SettingPanel::OnDestroy() {
+  if (instance == this) instance = nullptr;
+}
+
+void SettingPanel::Fields(FieldVisitor& v) {
+  v("soundOffButton", soundOffButton);
+  v("soundOnButton", soundOnButton);
+  v("musicOffButton", musicOffButton);
+  v("musicOnButton", musicOnButton);
+  v("vibrationOffButton", vibrationOffButton);
+  v("vibrationOnButton", vibrationOnButton);
+  v("coinText", coinText);
+  v("soundText", soundText);
+  v("musicText", musicText);
+  v("vibrationText", vibrationText);
+  v("versionTxt", versionTxt);
+  v("dateTxt", dateTxt);
+  v("versionString", versionString);
+  v("dateVersion", dateVersion);
+  v("last", last);
+  v("testBtn", testBtn);
+  v("promotion", promotion);
+}
+
+bool SettingPanel::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "OnClickSoundOffButton") return OnClickSoundOffButton(), true;
+  if (method == "OnClickSoundOnButton") return OnClickSoundOnButton(), true;
+  if (method == "OnClickMusicOffButton") return OnClickMusicOffButton(), true;
+  if (method == "OnClickMusicOnButton") return OnClickMusicOnButton(), true;
+  if (method == "OnClickVibrationOffButton") return OnClickVibrationOffButton(), true;
+  if (method == "OnClickVibrationOnButton") return OnClickVibrationOnButton(), true;
+  if (method == "OnClickFanpageButton") return OnClickFanpageButton(), true;
+  if (method == "OnClickCloudButton") return OnClickCloudButton(), true;
+  if (method == "OnClickTestBtn") return OnClickTestBtn(), true;
+  if (method == "DisplayButton") return DisplayButton(), true;
+  return Panel::Call(method, arg);
+}
+
+void SettingPanel::Active() {
+  Init();
+  Object().SetActive(true);
+  if (Controller* app = Controller::Instance()) app->InterstitialStep(PrefId::AdsInterAllowSetting);
+}
+
+void SettingPanel::Init() {
+  try {
+    SetUp();
+  } catch (const std::exception& e) {
+    LogError("settings: {}", e.what());
+  }
+}
+
+void SettingPanel::SetUp() {
+  if (versionTxt) versionTxt->text = "VERSION " + std::string(GameVersion());
+  if (dateTxt) dateTxt->text = dateVersion;
+  Navigator::Show(screen::setting);
+  // Development builds only: a shipped build never offers the switch.
+  if (testBtn && !DevelopmentBuild()) testBtn->SetActive(false);
+  DisplayButton();
+  if (promotion) promotion->SetActive(true);
+}
+
+void SettingPanel::Deactive() {
+  Object().SetActive(false);
+}
+
+void SettingPanel::DisplayButton() {
+  if (SoundManager* sound = SoundManager::Instance()) {
+    const bool music = sound->sound().Volume() != 0;
+    Label(musicText, "MUSIC", music);
+    ShowPair(musicOnButton, musicOffButton, music);
+    const bool sfx = sound->sfx().Volume() != 0;
+    Label(soundText, "SOUND", sfx);
+    ShowPair(soundOnButton, soundOffButton, sfx);
+  }
+  const bool vibration = ReadInt(KeyOf(PrefId::Vibration)) != 0;
+  Label(vibrationText, "VIBRATION", vibration);
+  ShowPair(vibrationOnButton, vibrationOffButton, vibration);
+  if (testBtn && DevelopmentBuild()) {
+    const Controller* app = Controller::Instance();
+    if (auto* image = testBtn->GetComponent<ui::Image>())
+      image->color = app && app->isTest ? kTestOn : Color::White();
+  }
+}
+
+void SettingPanel::OnClickSoundOffButton() {
+  Label(soundText, "SOUND", true);
+  ShowPair(soundOnButton, soundOffButton, true);
+  Prefs().SaveSfx(1);
+  ApplySound();
+}
+
+void SettingPanel::OnClickSoundOnButton() {
+  Label(soundText, "SOUND", false);
+  ShowPair(soundOnButton, soundOffButton, false);
+  Prefs().SaveSfx(0);
+  ApplySound();
+}
+
+void SettingPanel::OnClickMusicOffButton() {
+  Label(musicText, "MUSIC", true);
+  ShowPair(musicOnButton, musicOffButton, true);
+  Prefs().SaveSound(1);
+  ApplySound();
+}
+
+void SettingPanel::OnClickMusicOnButton() {
+  Label(musicText, "MUSIC", false);
+  ShowPair(musicOnButton, musicOffButton, false);
+  Prefs().SaveSound(0);
+  ApplySound();
+}
+
+void SettingPanel::OnClickVibrationOffButton() {
+  Label(vibrationText, "VIBRATION", true);
+  ShowPair(vibrationOnButton, vibrationOffButton, true);
+  WriteInt(KeyOf(PrefId::Vibration), 1);
+}
+
+void SettingPanel::OnClickVibrationOnButton() {
+  Label(vibrationText, "VIBRATION", false);
+  ShowPair(vibrationOnButton, vibrationOffButton, false);
+  WriteInt(KeyOf(PrefId::Vibration), 0);
+}
+
+void SettingPanel::OnClickFanpageButton() {
+  const std::string address = ServiceConfig().Text("fanPage");
+  if (!address.empty() && OpenUrl(address)) return;
+  // A button that does nothing looks broken: say why instead.
+  Controller* app = Controller::Instance();
+  if (MessageController* box = app ? app->restoreSuccess : nullptr)
+    box->SetUp("MESSAGE", address.empty() ? std::string(kNoFanPage)
+                                          : std::string("THE FAN PAGE CANNOT BE OPENED"));
+}
+
+void SettingPanel::OnClickTestBtn() {
+  Controller* app = Controller::Instance();
+  if (!app || !DevelopmentBuild()) return;
+  app->isTest = !app->isTest;
+  DisplayButton();
+}
+
+}  // namespace tellomi

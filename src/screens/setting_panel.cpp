@@ -76,16 +76,16 @@ void SettingPanel::Fields(FieldVisitor& v) {
 }
 
 bool SettingPanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClickSoundOffButton") return OnClickSoundOffButton(), true;
-  if (method == "OnClickSoundOnButton") return OnClickSoundOnButton(), true;
-  if (method == "OnClickMusicOffButton") return OnClickMusicOffButton(), true;
-  if (method == "OnClickMusicOnButton") return OnClickMusicOnButton(), true;
-  if (method == "OnClickVibrationOffButton") return OnClickVibrationOffButton(), true;
-  if (method == "OnClickVibrationOnButton") return OnClickVibrationOnButton(), true;
-  if (method == "OnClickFanpageButton") return OnClickFanpageButton(), true;
-  if (method == "OnClickCloudButton") return OnClickCloudButton(), true;
-  if (method == "OnClickTestBtn") return OnClickTestBtn(), true;
-  if (method == "DisplayButton") return DisplayButton(), true;
+  if (method == "OnClickSoundOffButton") return arg.probe || (OnClickSoundOffButton(), true);
+  if (method == "OnClickSoundOnButton") return arg.probe || (OnClickSoundOnButton(), true);
+  if (method == "OnClickMusicOffButton") return arg.probe || (OnClickMusicOffButton(), true);
+  if (method == "OnClickMusicOnButton") return arg.probe || (OnClickMusicOnButton(), true);
+  if (method == "OnClickVibrationOffButton") return arg.probe || (OnClickVibrationOffButton(), true);
+  if (method == "OnClickVibrationOnButton") return arg.probe || (OnClickVibrationOnButton(), true);
+  if (method == "OnClickFanpageButton") return arg.probe || (OnClickFanpageButton(), true);
+  if (method == "OnClickCloudButton") return arg.probe || (OnClickCloudButton(), true);
+  if (method == "OnClickTestBtn") return arg.probe || (OnClickTestBtn(), true);
+  if (method == "DisplayButton") return arg.probe || (DisplayButton(), true);
   return Panel::Call(method, arg);
 }
 

@@ -95,8 +95,8 @@ void ButtonShop::Fields(FieldVisitor& v) {
 }
 
 bool ButtonShop::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "OnClick") return OnClick(), true;
-  if (method == "FreeCoinRewrad") return FreeCoinRewrad(), true;
+  if (method == "OnClick") return arg.probe || (OnClick(), true);
+  if (method == "FreeCoinRewrad") return arg.probe || (FreeCoinRewrad(), true);
   return Component::Call(method, arg);
 }
 
@@ -186,10 +186,10 @@ void ShopPanel::Fields(FieldVisitor& v) {
 }
 
 bool ShopPanel::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Close") return Close(), true;
-  if (method == "OnClickBallBtn") return OnClickBallBtn(), true;
-  if (method == "OnClickCoinBtn") return OnClickCoinBtn(), true;
-  if (method == "UpdateButton") return UpdateButton(), true;
+  if (method == "Close") return arg.probe || (Close(), true);
+  if (method == "OnClickBallBtn") return arg.probe || (OnClickBallBtn(), true);
+  if (method == "OnClickCoinBtn") return arg.probe || (OnClickCoinBtn(), true);
+  if (method == "UpdateButton") return arg.probe || (UpdateButton(), true);
   return Panel::Call(method, arg);
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "figures_fixture.h"
+#include "objects/explosives.h"
 #include "platform/graphics/skeleton_animation.h"
 #include "platform/scene/registry.h"
 
@@ -237,16 +238,8 @@ TEST_F(HumanTest, ReviveResumesFromWhereItDiedTowardsTheSamePoint) {
   EXPECT_EQ(1, map->adds);
 }
 
-// The saw rule needs the Bomb of the explosives; stand one in when that family is not built.
-class StandInBomb final : public Component {};
-
-void AddBomb(GameObject* o) {
-  if (!IsComponentType("Bomb"))
-    RegisterComponentType("Bomb", typeid(StandInBomb), []() -> std::unique_ptr<Component> {
-      return std::make_unique<StandInBomb>();
-    });
-  o->AddComponent(CreateComponent("Bomb"));
-}
+// A bomb already set off, so only the saw rule is under test, not its blast.
+void AddBomb(GameObject* o) { o->AddComponent<Bomb>()->wasExplore = true; }
 
 TEST_F(HumanTest, ASawKillsOnContactUnlessItIsABomb) {
   for (bool bomb : {false, true}) {

@@ -309,7 +309,11 @@ void HomeController::OnClickSettingButton() {
 void HomeController::OnClickShopBtn() {
   SetActive(midPanel, false);
   displayTop();
-  if (Controller* app = Controller::Instance(); app && app->shopPanel) app->shopPanel->Init();
+  Controller* app = Controller::Instance();
+  if (!app) return;
+  // The top bar's cart stays reachable over the settings panel: the shop replaces it.
+  if (app->settingPanel && app->settingPanel->Object().ActiveSelf()) app->settingPanel->Deactive();
+  if (app->shopPanel) app->shopPanel->Init();
 }
 
 std::string HomeController::StarLabel(int shown, int totalLevels) {

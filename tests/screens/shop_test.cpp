@@ -7,6 +7,7 @@
 #include "platform/store/key_value_store.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
+#include "screens/setting_panel.h"
 #include "screens/shop_panel.h"
 #include "screens_fixture.h"
 #include "services/connectivity.h"
@@ -173,6 +174,18 @@ TEST_F(ShopTest, AWatchedAdvertisementPaysTheFreeCoins) {
   Run(1);
   EXPECT_EQ(PrefInfo::GetCoin(), 107);
   EXPECT_EQ(TopCoins(), "107");
+}
+
+TEST_F(ShopTest, TheCartOverTheSettingsPanelReplacesIt) {
+  Load();
+  Run(1.1);
+  App().homeController->OnClickSettingButton();
+  Frames(1);
+  ASSERT_TRUE(App().settingPanel->Object().ActiveSelf());
+  App().homeController->OnClickShopBtn();
+  Frames(1);
+  EXPECT_FALSE(App().settingPanel->Object().ActiveSelf());
+  EXPECT_TRUE(ShopPanel::Instance()->Object().ActiveSelf());
 }
 
 }  // namespace

@@ -8,16 +8,7 @@
 
 namespace tellomi {
 
-using physics_detail::BodyEntry;
-using physics_detail::ColliderEntry;
-using physics_detail::Event;
-using physics_detail::JointEntry;
-using physics_detail::PairKey;
-using physics_detail::PendingExit;
-using physics_detail::Phase;
-using physics_detail::Side;
-using physics_detail::Touch;
-using physics_detail::TouchLess;
+using namespace physics_detail;  // the system's own bookkeeping types
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "level/stage_hooks.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
+#include "platform/graphics/text_mesh.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
-#include "platform/ui/text.h"
 #include "platform/view/camera.h"
 
 namespace tellomi {
@@ -29,7 +29,7 @@ GameObject* CameraRig() {
   return rig ? rig : &cam->Object();
 }
 
-void SetText(ui::Text* text, int done, int target) {
+void SetText(TextMesh* text, int done, int target) {
   if (text) text->text = std::to_string(done) + "/" + std::to_string(target);
 }
 }  // namespace
@@ -78,7 +78,7 @@ void HardChallengeLevelMap::Attach(GameObject* source) {
   for (size_t i = 0; i < mids->ChildCount(); ++i) {
     GameObject* mid = mids->Child(i);
     midPoints.push_back(mid);
-    ui::Text* board = mid->GetComponentInChildren<ui::Text>(true);
+    TextMesh* board = mid->GetComponentInChildren<TextMesh>(true);
     boardTexts.push_back(board);
     SetText(board, 0, i < targetManCounts.size() ? targetManCounts[i] : 0);
     GameObject* house = nullptr;

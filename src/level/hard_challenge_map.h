@@ -7,9 +7,7 @@
 namespace tellomi {
 
 class Human;
-namespace ui {
-class Text;
-}
+class TextMesh;
 
 // Hardest: rounds down one tall map. Each round but the last ropes the crowd from its house to
 // a mid-point house, whose board counts the arrivals against the round's target; the mid-point
@@ -29,7 +27,7 @@ class HardChallengeLevelMap : public LevelMap {
   // (E) Arrivals each round needs; the last entry is the plane's.
   std::vector<int> targetManCounts;
   int totalManInLand = 0;
-  std::vector<ui::Text*> boardTexts;
+  std::vector<TextMesh*> boardTexts;
   std::vector<GameObject*> midPoints;
   std::vector<GameObject*> houseTransforms;
   std::vector<GameObject*> startPoints;

@@ -8,6 +8,7 @@
 #include "platform/driver/script_driver.h"
 #include "platform/driver/state_dump.h"
 #include "platform/scene/game_object.h"
+#include "presentation/localisation.h"
 #include "screens/chapter_notices.h"
 #include "screens/dialogs.h"
 #include "screens/game_over_panels.h"
@@ -84,9 +85,24 @@ std::string TestModeStep(const nlohmann::json& args, Scene&) {
   return {};
 }
 
+// {"language": "DU"}: what choosing a language in the game does, for checks of the texts it drives.
+std::string LanguageStep(const nlohmann::json& args, Scene&) {
+  LanguageManager* manager = LanguageManager::Instance();
+  if (!manager) return "language: the scene has no language manager";
+  if (!args.is_string()) return "language: expected a language code such as \"DU\"";
+  for (int i = 0; i <= static_cast<int>(Language::DU); ++i) {
+    if (LanguageCode(static_cast<Language>(i)) == args.get<std::string>()) {
+      manager->ChangeLanguage(static_cast<Language>(i));
+      return {};
+    }
+  }
+  return "language: no language '" + args.get<std::string>() + "' (EN, CN, JP, KOR, DU)";
+}
+
 const bool registered = [] {
   RegisterDumpSection("game", GameSection);
   ScriptDriver::RegisterStep("testMode", TestModeStep);
+  ScriptDriver::RegisterStep("language", LanguageStep);
   return true;
 }();
 

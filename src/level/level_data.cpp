@@ -1,6 +1,8 @@
 #include "level/level_data.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <utility>
 
 #include "level/level_rules.h"
@@ -24,6 +26,15 @@ std::string_view ModeName(GameMode mode) {
 
 std::string_view ModeSuffix(GameMode mode) {
   return mode == GameMode::Normal ? std::string_view() : ModeName(mode);
+}
+
+std::string LevelSubKey(GameMode mode, int32_t level) {
+  std::string folder(ModeName(mode));
+  std::transform(folder.begin(), folder.end(), folder.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string number = std::to_string(level);
+  if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
+  return "levelsub_" + folder + "_" + number;
 }
 
 void Data::Add(LevelDataPtr levelData) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,9 @@ inline constexpr int TOTAL_MODE = 4;
 std::string_view ModeName(GameMode mode);
 // What per-mode store keys append: nothing for Normal, the mode name otherwise.
 std::string_view ModeSuffix(GameMode mode);
+// The language-table key of a level's subtitle: "levelsub_<mode folder>_<NNN>", e.g.
+// "levelsub_normal_007".
+std::string LevelSubKey(GameMode mode, int32_t level);
 
 struct LevelData;
 using LevelDataPtr = std::shared_ptr<LevelData>;

@@ -18,6 +18,7 @@
 #include "platform/ui/grid_layout.h"
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
+#include "presentation/localisation.h"
 #include "presentation/sound_manager.h"
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
@@ -91,6 +92,21 @@ void GameUI::OnDestroy() {
   SingleInstance<LevelHud>::ReleaseInstance();
 }
 
+void GameUI::ShowLevelSub(const std::string& fallback) {
+  if (!levelSub) return;
+  // Through a language label, so a language change while the level plays reaches it too.
+  auto* label = levelSub->Object().GetComponent<LanguageComponent>();
+  if (!label) {
+    label = levelSub->Object().AddComponent<LanguageComponent>();
+    label->text = levelSub;
+    if (LanguageManager* manager = LanguageManager::Instance()) manager->AddComponent(label);
+  }
+  label->key = LevelSubKey(levelData->mode, levelData->level);
+  label->defaultText = fallback;
+  const LanguageManager* manager = LanguageManager::Instance();
+  levelSub->text = manager ? manager->LookUp(label->key, fallback) : fallback;
+}
+
 void GameUI::SetUp(const LevelDataPtr& data) {
   Controller* app = Controller::Instance();
   Navigator::Show(screen::game);
@@ -99,7 +115,7 @@ void GameUI::SetUp(const LevelDataPtr& data) {
   LevelMap* map = level ? level->levelMap : nullptr;
 
   SetText(levelText, "LEVEL " + std::to_string(levelData->level));
-  SetText(levelSub, map ? map->levelSub : std::string());
+  ShowLevelSub(map ? map->levelSub : std::string());
   UpdateTarget(0, map ? map->totalManRequire : 0);
   const int chapter = app ? app->currentChapter : 0;
   SetShown(premiumImg, ReadInt(KeyOf(PrefId::ChapterPremium, chapter)) == 1);

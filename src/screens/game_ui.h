@@ -97,6 +97,8 @@ class GameUI final : public LevelHud, public SingleInstance<GameUI>, public ICle
   static float DotSpacing(int rounds);
 
  private:
+  // The subtitle of the level in play, in the current language, with the map's own as default.
+  void ShowLevelSub(const std::string& fallback);
   Sequence Opening();
   Sequence DotSequence(ui::Image* dot, int round);
   Sequence CountDown(std::function<void(bool)> action);

@@ -4,16 +4,21 @@
 
 #include "figures/human.h"
 #include "objects/object_tags.h"
+#include "platform/animation/animator.h"
+#include "platform/animation/particles.h"
+#include "platform/core/log.h"
 #include "platform/physics/physics2d.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "presentation/effects.h"
+#include "presentation/sound_manager.h"
 
 namespace tellomi {
 
 TELLOMI_REGISTER_COMPONENT(Bomb);
+TELLOMI_REGISTER_COMPONENT(TNT);
 
 // --- Bomb ------------------------------------------------------------------------------------
 
@@ -48,6 +53,100 @@ void Bomb::Blast() {
     if (EffectAbstract* effect = pool->GetEffect(EffectType::Explode))
       effect->Active(at, Color::White(), true);
   GetScene().Destroy(&Object());
+}
+
+// --- TNT -------------------------------------------------------------------------------------
+
+void TNT::Fields(FieldVisitor& v) {
+  v("isExploded", isExploded);
+  v("durable", durable);
+  v("radius", radius);
+  v("maxForce", maxForce);
+}
+
+bool TNT::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "Active") return arg.probe || (Active(), true);
+  if (method == "Blow") return arg.probe || (Blow(), true);
+  return Component::Call(method, arg);
+}
+
+void TNT::TakeParts() {
+  if (_transform) return;
+  _transform = &GetTransform();
+  bc = GetComponent<BoxCollider2D>();
+  collider = GetComponent<CircleCollider2D>();
+  pointEffector = GetComponent<PointEffector2D>();
+  ps = GetComponent<ParticleSystem>();
+  anim = GetComponent<Animator>();
+  if (Object().ChildCount() > 0) tntSPrite = Object().Child(0);
+  if (Object().ChildCount() > 1) handGrip = Object().Child(1);
+}
+
+void TNT::Start() {
+  TakeParts();
+  if (collider) collider->radius = radius;
+  if (pointEffector) {
+    pointEffector->forceMagnitude = 0;
+    pointEffector->SetEnabled(false);
+  }
+}
+
+void TNT::OnTriggerEnter2D(Collider2D* other) {
+  if (!other || isExploded || blown_) return;
+  // Scenery that merely stands in the trigger, the crate's own box among it, lights nothing:
+  // only something that moves does.
+  if (&other->Object() == &Object() || !other->attachedRigidbody()) return;
+  isExploded = true;
+  TakeParts();
+  if (GameObject* fuse = Object().Find("Fuse")) fuse->SetActive(true);
+  // Without a fuse animation the crate blows at once.
+  if (anim) anim->SetBool("Active", true);
+  else Blow();
+}
+
+void TNT::Active() { Blow(); }
+
+void TNT::DelayBlow(float time) { Invoke("Blow", time, [this] { Blow(); }); }
+
+void TNT::Deactive() {
+  if (bc) bc->SetEnabled(false);
+}
+
+void TNT::Blow() {
+  if (blown_) return;
+  blown_ = true;
+  TakeParts();
+  if (collider) collider->SetEnabled(false);
+  if (SoundManager* sound = SoundManager::Instance()) sound->Boom();
+  LogDebug("Effect!!!");
+  try {
+    if (EffectController* effects = EffectController::Instance())
+      effects->ExplosionEffect(GetTransform().Position());
+  } catch (const std::exception& e) {
+    LogWarn("TNT: the explosion effect failed: {}", e.what());
+  }
+  if (tntSPrite) tntSPrite->SetActive(false);
+  if (handGrip) handGrip->SetActive(false);
+  if (GameObject* fuse = Object().Find("Fuse")) fuse->SetActive(false);
+  if (collider) {
+    const Vec2 at = GetTransform().TransformPoint(collider->offset);
+    const float r = radius * std::max(std::fabs(GetTransform().LossyScale().x),
+                                      std::fabs(GetTransform().LossyScale().y));
+    int found = 0;
+    for (Collider2D* c : Physics2D::OverlapCircleAll(GetScene(), at, r, ~0u)) {
+      if (found >= kMaxNeighbours) break;
+      if (&c->Object() == &Object() || !c->Object().CompareTag(tags::kTnt)) continue;
+      ++found;
+      if (TNT* next = c->Object().GetComponent<TNT>(); next && !next->blown_)
+        next->DelayBlow(kChainDelay);
+    }
+  }
+  Deactive();
+  if (ps) {
+    ps->settings.colliderForce = maxForce;
+    ps->Object().SetActive(true);
+    ps->Play();
+  }
 }
 
 }  // namespace tellomi

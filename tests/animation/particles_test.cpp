@@ -9,6 +9,8 @@
 #include "platform/content/scene_io.h"
 #include "platform/core/assets.h"
 #include "platform/core/random.h"
+#include "platform/physics/physics2d.h"
+#include "platform/scene/game_object.h"
 #include "platform/scene/scene.h"
 
 namespace tellomi {
@@ -161,6 +163,48 @@ TEST_F(ParticleSystemTest, HidingClearsAndShowingReplays) {
   fx->SetActive(false);
   EXPECT_EQ(ps->ParticleCount(), 0u);
   EXPECT_FALSE(ps->IsAlive());
+}
+
+// Particles fly right through a trigger towards a crate and a wall: with a collider force they
+// push the crate and die on both; without one they pass through everything.
+TEST(ParticleCollisions, HitsPushMovingBodiesAndSpendTheParticle) {
+  for (float force : {0.0f, 30.0f}) {
+    SCOPED_TRACE("force " + std::to_string(force));
+    Scene scene;
+    scene.AddDefaultSystems();
+    std::istringstream in(R"({"format": "tellomi-scene", "version": 1, "objects": [
+      {"name": "Zone", "position": [1, 0], "components": [
+        {"type": "BoxCollider2D", "isTrigger": true, "size": [0.5, 4]}]},
+      {"name": "Crate", "position": [2, 0.5], "components": [
+        {"type": "Rigidbody2D", "gravityScale": 0},
+        {"type": "BoxCollider2D", "size": [0.5, 1]}]},
+      {"name": "Wall", "position": [2, -0.5], "components": [
+        {"type": "BoxCollider2D", "size": [0.5, 1]}]}]})");
+    LoadSceneFromStream(scene, in, "test.json");
+    auto* ps = scene.CreateObject("Fx")->AddComponent<ParticleSystem>();
+    ps->settings.shape = "cone";
+    ps->settings.angle = 0;
+    ps->settings.radius = 0.9f;
+    ps->settings.rate = 0;
+    ps->settings.loop = false;
+    ps->settings.bursts = {{0, 20}};
+    ps->settings.speed = {10, 10};
+    ps->settings.lifetime = {1, 1};
+    ps->settings.colliderForce = force;
+    ps->GetTransform().SetRotationZ(-90);  // the cone's up points right
+    ps->Play();
+    for (int i = 0; i < 20; ++i) scene.RunFrame(1.0 / 60);
+    const auto* crate = scene.FindPath("Crate")->GetComponent<Rigidbody2D>();
+    size_t past = 0;
+    for (const Particle& p : ps->Particles()) past += p.position.x > 2.25f;
+    if (force == 0) {
+      EXPECT_EQ(past, 20u);
+      EXPECT_EQ(crate->velocity().x, 0);
+    } else {
+      EXPECT_EQ(past, 0u);
+      EXPECT_GT(crate->velocity().x, 0.5f);
+    }
+  }
 }
 
 TEST(ParticlePresets, EveryShippedPresetLoads) {

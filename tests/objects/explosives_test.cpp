@@ -3,6 +3,7 @@
 #include "figures/human.h"
 #include "objects/explosives.h"
 #include "objects_fixture.h"
+#include "platform/animation/particles.h"
 #include "platform/scene/layers.h"
 
 namespace tellomi::test {
@@ -84,6 +85,91 @@ TEST_F(ExplosivesTest, OnlyAFigureOnTheRopeSetsItOffAndTwoStartOneBlast) {
   EXPECT_EQ(blasts, 1);
   EXPECT_TRUE(Dead("Waiting"));
   EXPECT_TRUE(Dead("Near"));
+}
+
+std::string CrateAt(const std::string& name, Vec2 at) {
+  return R"({"name": ")" + name + R"(", "template": "templates/tnt.json", "position": [)" +
+         std::to_string(at.x) + "," + std::to_string(at.y) + "]}";
+}
+
+std::string BoxAt(const std::string& name, Vec2 at) {
+  return R"({"name": ")" + name + R"(", "position": [)" + std::to_string(at.x) + "," +
+         std::to_string(at.y) + R"(], "components": [
+     {"type": "Rigidbody2D", "gravityScale": 0},
+     {"type": "BoxCollider2D", "size": [0.6, 0.6]}]})";
+}
+
+// A ball dropped into the first crate's trigger lights its fuse.
+std::string Lighter(Vec2 at) {
+  return R"({"name": "Lighter", "position": [)" + std::to_string(at.x) + "," +
+         std::to_string(at.y) + R"(], "components": [
+     {"type": "Rigidbody2D", "gravityScale": 0},
+     {"type": "CircleCollider2D", "radius": 0.1}]})";
+}
+
+class TntTest : public ExplosivesTest {
+ public:
+  // The frame (from the first) at which each crate blew; -1 for never.
+  std::vector<int> BlowFrames(const std::vector<std::string>& crates, int frames) {
+    std::vector<int> at(crates.size(), -1);
+    for (int f = 0; f < frames; ++f) {
+      Frames(1);
+      for (size_t i = 0; i < crates.size(); ++i)
+        if (at[i] < 0 && Get<TNT>(crates[i]).Blown()) at[i] = f;
+    }
+    return at;
+  }
+};
+
+TEST_F(TntTest, ARowOfCratesGoesOffATenthOfASecondApartAndOnlyTouchingOnesChain) {
+  Physics2D::SetGravity({0, 0});
+  // A, B, C touch in a row; D stands a gap away from C.
+  Load(CrateAt("A", {0, 0}) + "," + CrateAt("B", {1, 0}) + "," + CrateAt("C", {2, 0}) + "," +
+       CrateAt("D", {3.6f, 0}) + "," + Lighter({-0.1f, 1.2f}));
+  Frames(1);
+  Get<Rigidbody2D>("Lighter").SetVelocity({0, -3});
+  const std::vector<int> at = BlowFrames({"A", "B", "C", "D"}, 180);
+  ASSERT_GE(at[0], 0) << "the lit crate never blew";
+  EXPECT_TRUE(Get<TNT>("A").isExploded);
+  EXPECT_FALSE(Get<TNT>("B").isExploded) << "a crate set off by a neighbour runs no fuse";
+  // 0.1 s is six frames at 60 a second.
+  EXPECT_EQ(at[1] - at[0], 6);
+  EXPECT_EQ(at[2] - at[1], 6);
+  EXPECT_EQ(at[3], -1);
+  EXPECT_FALSE(Obj("A/Crate").ActiveSelf());
+  EXPECT_FALSE(Get<BoxCollider2D>("A").Enabled());
+}
+
+TEST_F(TntTest, ALitCrateBlowsOnceAfterItsFuse) {
+  Physics2D::SetGravity({0, 0});
+  Load(CrateAt("A", {0, 0}) + "," + BoxAt("Other", {5, 5}));
+  Frames(1);
+  TNT& tnt = Get<TNT>("A");
+  Collider2D* other = &Get<BoxCollider2D>("Other");
+  tnt.OnTriggerEnter2D(other);
+  EXPECT_TRUE(Obj("A/Fuse").ActiveSelf()) << "a lit fuse burns where the player sees it";
+  Seconds(0.5f);
+  tnt.OnTriggerEnter2D(other);
+  EXPECT_FALSE(tnt.Blown()) << "blew before its fuse burnt down";
+  const std::vector<int> at = BlowFrames({"A"}, 60);
+  ASSERT_GE(at[0], 0);
+  const size_t debris = Get<ParticleSystem>("A").ParticleCount();
+  // A second light after the blast starts nothing new.
+  tnt.OnTriggerEnter2D(other);
+  Frames(1);
+  EXPECT_LE(Get<ParticleSystem>("A").ParticleCount(), debris);
+}
+
+TEST_F(TntTest, TheDebrisPushesNearbyBodiesAwayAndLeavesFarOnesAlone) {
+  Physics2D::SetGravity({0, 0});
+  Load(CrateAt("A", {0, 0}) + "," + BoxAt("Right", {1.2f, 0}) + "," + BoxAt("Above", {0, 1.1f}) +
+       "," + BoxAt("Far", {8, 0}));
+  Frames(1);
+  Get<TNT>("A").Blow();
+  Seconds(0.3f);
+  EXPECT_GT(Vel("Right").x, 0.5f);
+  EXPECT_GT(Vel("Above").y, 0.5f);
+  EXPECT_EQ(Vel("Far").Length(), 0.0f);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/geometry/easing.h"
+#include "platform/physics/physics2d.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
@@ -186,6 +187,8 @@ void ParticleSettings::Fields(FieldVisitor& v) {
   v("sprites", sprites);
   v("destroyWhenDone", destroyWhenDone);
   v("sortingOrder", sortingOrder);
+  v("colliderForce", colliderForce);
+  v("collisionMask", collisionMask);
 }
 
 ParticleSettings ParseParticlePreset(std::istream& in, const std::string& fileName) {
@@ -311,6 +314,28 @@ void ParticleSystem::EmitOne() {
   particles_.push_back(p);
 }
 
+void ParticleSystem::Collide() {
+  PhysicsSystem* physics = PhysicsSystem::Of(GetScene());
+  if (!physics) return;
+  const uint32_t mask =
+      settings.collisionMask != 0 ? static_cast<uint32_t>(settings.collisionMask) : ~0u;
+  // The push is a force held for one physics step, given at once as its impulse.
+  const float impulse = settings.colliderForce * GetScene().GetClock().FixedDeltaTime();
+  std::erase_if(particles_, [&](const Particle& p) {
+    for (Collider2D* c : physics->OverlapPointAll(p.position, mask)) {
+      if (c->isTrigger) continue;
+      Rigidbody2D* body = c->attachedRigidbody();
+      if (body && body->bodyType == RigidbodyType2D::Dynamic) {
+        const Vec2 v = settings.worldSpace ? p.velocity : GetTransform().TransformVector(p.velocity);
+        const Vec2 dir = v.Normalized();
+        body->AddForceAtPosition(dir * impulse, p.position, ForceMode2D::Impulse);
+      }
+      return true;
+    }
+    return false;
+  });
+}
+
 void ParticleSystem::EmitBursts(float from, float to, bool includeTo) {
   for (const ParticleBurst& b : settings.bursts)
     if (b.time >= from && (b.time < to || (includeTo && b.time <= to))) Emit(b.count);
@@ -340,6 +365,7 @@ void ParticleSystem::Simulate(float dt) {
     p.color = Multiply(p.tint, Color::Lerp(s.startColor, s.endColor, t));
     p.position = world ? world->Apply(p.simPosition) : p.simPosition;
   }
+  if (s.colliderForce > 0 && dt > 0) Collide();
 
   if (emitting_) {
     const float cycle = std::max(s.duration, 0.0f);

@@ -49,6 +49,11 @@ struct ParticleSettings {
   std::vector<std::string> sprites;  // each particle draws one; empty: a plain soft dot
   bool destroyWhenDone = false;      // remove the object once the last particle dies
   int sortingOrder = 0;
+  // Above 0 the particles hit solid colliders on `collisionMask` (0: every layer): each hit
+  // pushes a moving body along the particle's flight by this force over one physics step, and
+  // the particle is spent.
+  float colliderForce = 0;
+  int collisionMask = 0;
 
   void Fields(FieldVisitor& v);
 };
@@ -113,6 +118,7 @@ class ParticleSystem : public Component {
  private:
   void EmitOne();
   void EmitBursts(float from, float to, bool includeTo);
+  void Collide();
 
   std::vector<Particle> particles_;
   Random rng_;

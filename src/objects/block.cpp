@@ -94,6 +94,7 @@ void Block::FixedUpdate() {
   const float mass = rb2d->mass > 0 ? rb2d->mass : 1;
   rb2d->AddForce(newGravity.xy() * mass);
   scrollVel.y = -static_cast<float>(GetScene().GetClock().Time()) * scrollSpeed;
+  if (flyMat) flyMat->textureOffset = scrollVel;
 }
 
 void Block::OnTriggerEnter2D(Collider2D* other) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "graphics/graphics_fixture.h"
 #include "platform/graphics/renderers.h"
 
@@ -130,6 +134,55 @@ TEST_F(SpriteRendererTest, TransparentOrDisabledSpritesSubmitNothing) {
   s->SetEnabled(true);
   SubmitWorld();
   EXPECT_EQ(Submitted().items, 1);
+}
+
+// A shifted picture wraps round inside its quad instead of smearing its edge texels over the
+// rest (the block's flying look scrolls its texture for ever, negative offsets included).
+TEST_F(SpriteRendererTest, ATextureOffsetWrapsThePictureRoundInsideItsQuad) {
+  auto write = [](const char* name, const char* body) {
+    std::ofstream(std::filesystem::path(PictureDir()) / name)
+        << R"(<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256">)" << body
+        << "</svg>";
+  };
+  // Red on the left / top half, green on the other.
+  write("halves_x.svg", R"(<rect width="256" height="256" fill="#00FF00"/>)"
+                        R"(<rect width="128" height="256" fill="#FF0000"/>)");
+  write("halves_y.svg", R"(<rect width="256" height="256" fill="#00FF00"/>)"
+                        R"(<rect width="256" height="128" fill="#FF0000"/>)");
+  struct Case {
+    const char* picture;
+    Vec2 offset;
+    // Colours a fifth, three fifths and four fifths of the way along (left to right, bottom to
+    // top), on the quad 40 px square centred at (40, 30).
+    Color near, middle, far;
+  };
+  const Case cases[] = {
+      {"halves_x.svg", {0, 0}, kRed, kGreen, kGreen},
+      {"halves_x.svg", {0.25f, 0}, kRed, kGreen, kRed},
+      {"halves_x.svg", {-1.75f, 0}, kRed, kGreen, kRed},
+      {"halves_x.svg", {0.5f, 0}, kGreen, kRed, kRed},
+      {"halves_y.svg", {0, 0}, kGreen, kRed, kRed},
+      {"halves_y.svg", {0, 0.25f}, kGreen, kRed, kGreen},
+      {"halves_y.svg", {0, -0.75f}, kGreen, kRed, kGreen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " offset " + std::to_string(c.offset.x) + ", " +
+                 std::to_string(c.offset.y));
+    SpriteRenderer* s = Sprite("S", c.picture);
+    s->size = {4, 4};
+    s->textureOffset = c.offset;
+    const Image img = DrawnWorld();
+    const bool across = c.offset.y == 0 && std::string(c.picture) == "halves_x.svg";
+    auto at = [&](float f) {
+      return across ? img.PixelColor(20 + static_cast<int>(f * 40), 30)
+                    : img.PixelColor(40, 50 - static_cast<int>(f * 40));
+    };
+    EXPECT_THAT(at(0.2f), ColorNear(c.near, 0.02f));
+    EXPECT_THAT(at(0.6f), ColorNear(c.middle, 0.02f));
+    EXPECT_THAT(at(0.8f), ColorNear(c.far, 0.02f));
+    GetScene().Destroy(&s->Object());
+    GetScene().RunFrame(1.0 / 60);
+  }
 }
 
 }  // namespace

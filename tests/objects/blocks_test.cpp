@@ -3,6 +3,7 @@
 #include <string>
 
 #include "objects/block.h"
+#include "platform/graphics/renderers.h"
 #include "objects_fixture.h"
 #include "progress/pref_keys.h"
 #include "progress/pref_values.h"
@@ -14,6 +15,7 @@ std::string BlockAt(const std::string& name, Vec2 at, const std::string& blockFi
   return R"({"name": ")" + name + R"(", "tag": "Block", "position": [)" + std::to_string(at.x) +
          ", " + std::to_string(at.y) +
          R"(], "components": [{"type": "Rigidbody2D"}, {"type": "BoxCollider2D", "size": [0.5, 0.5]},
+            {"type": "SpriteRenderer", "size": [0.5, 0.5]},
             {"type": "Block")" + blockFields + "}]}";
 }
 
@@ -38,7 +40,12 @@ TEST_F(ObjectsTest, ABlockFallsTheWayOfItsOwnGravityAndIgnoresTheWorlds) {
     const Vec2 v = Vel("B" + std::to_string(c.type));
     EXPECT_NEAR(c.direction.x * 9.81f * t, v.x, 0.05f * 9.81f * t);
     EXPECT_NEAR(c.direction.y * 9.81f * t, v.y, 0.05f * 9.81f * t);
-    EXPECT_EQ(c.type != 1, Get<Block>("B" + std::to_string(c.type)).isEffectByCustomGravity);
+    const Block& block = Get<Block>("B" + std::to_string(c.type));
+    EXPECT_EQ(c.type != 1, block.isEffectByCustomGravity);
+    // A flying block's texture scrolls; a falling one's stays put.
+    const Vec2 offset = Get<SpriteRenderer>("B" + std::to_string(c.type)).textureOffset;
+    EXPECT_EQ(c.type != 1, offset.y < 0);
+    EXPECT_EQ(block.scrollVel.y, offset.y);
   }
   EXPECT_EQ(1, ReadInt(KeyOf(PrefId::TutBlock))) << "a block with its own gravity was seen";
 }

@@ -2,15 +2,18 @@
 // the part it strikes, the pieces fly on the way the glass moved, and the hint shows once.
 #include <string>
 
+#include "level/game_controller.h"
 #include "objects/glass.h"
 #include "objects_fixture.h"
 #include "progress/pref_keys.h"
+#include "platform/store/active_store.h"
+#include "platform/store/key_value_store.h"
 #include "progress/pref_values.h"
 
 namespace tellomi::test {
 namespace {
 
-std::string Glassware(float gravityScale) {
+std::string Glassware(float gravityScale, const std::string& kinds = R"("isGlass": true)") {
   std::string pieces, pieceLinks;
   for (int i = 0; i < 3; ++i) {
     pieceLinks += std::string(i ? ", " : "") + "\"Piece" + std::to_string(i) + "\"";
@@ -20,7 +23,7 @@ std::string Glassware(float gravityScale) {
   }
   return R"({"name": "Glass", "position": [0, 2], "components": [
       {"type": "Rigidbody2D", "gravityScale": )" + std::to_string(gravityScale) + R"(},
-      {"type": "GlassController", "glass": "Glass/Picture", "force": 1, "isGlass": true,
+      {"type": "GlassController", "glass": "Glass/Picture", "force": 1, )" + kinds + R"(,
        "tut": "Hint", "listPiece": [)" + pieceLinks + R"(]}],
     "children": [
       {"name": "Body", "components": [{"type": "BoxCollider2D", "size": [0.4, 0.6]},
@@ -75,6 +78,68 @@ TEST_F(ObjectsTest, AStickBreaksGlassOnlyAboveThePartsThreshold) {
     stick->GetComponent<Rigidbody2D>()->SetVelocity({c.speed, 0});
     for (int i = 0; i < 60; ++i) fresh.RunFrame(1.0 / 60);
     EXPECT_EQ(c.breaks, fresh.RootObjects().front()->GetComponent<GlassController>()->isBreak);
+  }
+}
+
+// Each kind's hint shows the first time glassware of that kind starts; a piece marked with two
+// kinds counts as the first of both.
+TEST_F(ObjectsTest, EachKindOfGlasswareShowsItsHintOnlyTheFirstTime) {
+  struct Case {
+    const char* story;
+    std::vector<std::string> kinds;  // glassware started one after another
+    std::vector<bool> shown;
+  };
+  const Case cases[] = {
+      {"a second glass", {R"("isGlass": true)", R"("isGlass": true)"}, {true, false}},
+      {"a bottle that is also a glass",
+       {R"("isBottle": true, "isGlass": true)", R"("isGlass": true)", R"("isBottle": true)"},
+       {true, false, false}},
+      {"every kind its own",
+       {R"("isTeaCup": true)", R"("isCup": true)", R"("isGlass": true)", R"("isCup": true)"},
+       {true, true, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.story);
+    SetActiveStore(MakeMemoryStore());
+    for (size_t i = 0; i < c.kinds.size(); ++i) {
+      Scene fresh;
+      fresh.AddDefaultSystems();
+      std::istringstream in(R"({"format": "tellomi-scene", "version": 1, "objects": [)" +
+                            Glassware(0, c.kinds[i]) + "]}");
+      LoadSceneFromStream(fresh, in, "glass.json");
+      fresh.RunFrame(1.0 / 60);
+      EXPECT_EQ(c.shown[i], fresh.FindPath("Hint")->ActiveSelf()) << "glassware " << i;
+    }
+  }
+  SetActiveStore(nullptr);
+}
+
+// A level that needs no figures is won by breaking its glass; one that needs figures is not,
+// and its foot only clinks.
+TEST_F(ObjectsTest, BreakingGlassWinsOnlyALevelThatNeedsNoFigures) {
+  struct Case {
+    const char* floorTag;
+    int required;
+    bool won;
+  };
+  const Case cases[] = {{"Ground", 0, true}, {"Ground", 2, false}, {"Spike", 0, true},
+                        {"Spike", 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.floorTag) + " " + std::to_string(c.required));
+    Scene fresh;
+    fresh.AddDefaultSystems();
+    auto* gc = fresh.CreateObject("Game")->AddComponent<GameController>();
+    gc->totalMan = c.required;
+    gc->canDrag = true;
+    std::istringstream in(R"({"format": "tellomi-scene", "version": 1, "objects": [)" +
+                          Glassware(1) + R"(, {"name": "Floor", "tag": ")" + c.floorTag +
+                          R"(", "position": [0, 0],
+        "components": [{"type": "BoxCollider2D", "size": [4, 0.2]}]}]})");
+    LoadSceneFromStream(fresh, in, "glass.json");
+    for (int i = 0; i < 60; ++i) fresh.RunFrame(1.0 / 60);
+    EXPECT_TRUE(fresh.FindPath("Glass")->GetComponent<GlassController>()->isBreak);
+    EXPECT_EQ(c.won, gc->isWon);
+    EXPECT_EQ(!c.won, gc->canDrag) << "a win stops the drag";
   }
 }
 

@@ -1,4 +1,5 @@
 // Balls on spikes, springs, door buttons, hooks, turning parts and portals on small maps.
+#include <cmath>
 #include <string>
 
 #include "objects/ball.h"
@@ -185,6 +186,37 @@ TEST_F(ObjectsTest, TwoBallsComeOutOneAfterTheOtherInTheOrderTheyWentIn) {
   EXPECT_NE(out1, out2);
   EXPECT_GE(std::abs(out2 - out1), TeleportPortal::kReleaseGap - 1e-3);
   EXPECT_TRUE(Get<TeleportPortal>("A").currentObjs.empty());
+}
+
+// The hook's drawing turns with its hinge by `cos` degrees a frame for each degree a second of
+// the joint, whatever the frame time.
+TEST_F(ObjectsTest, ARotatingHookTurnsWithItsHingeOncePerFrame) {
+  struct Case {
+    float cos;
+    double frameTime;
+  };
+  const Case cases[] = {{0.1f, 1.0 / 60}, {-0.05f, 1.0 / 60}, {0.1f, 1.0 / 30}, {0, 1.0 / 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cos) + " at " + std::to_string(c.frameTime));
+    Scene fresh;
+    fresh.AddDefaultSystems();
+    std::istringstream in(R"({"format": "tellomi-scene", "version": 1, "objects": [
+        {"name": "Wheel", "components": [{"type": "Rigidbody2D", "gravityScale": 0},
+           {"type": "CircleCollider2D", "radius": 0.3},
+           {"type": "HingeJoint2D", "useMotor": true, "motorSpeed": 90}]},
+        {"name": "Drawing", "position": [3, 0], "components": [
+           {"type": "RotateHook", "hingeJoint2D": "Wheel", "cos": )" +
+                          std::to_string(c.cos) + "}]}]}");
+    LoadSceneFromStream(fresh, in, "hook.json");
+    for (int i = 0; i < 5; ++i) fresh.RunFrame(c.frameTime);  // the motor is up to speed
+    auto* hook = fresh.RootObjects()[1]->GetComponent<RotateHook>();
+    ASSERT_NE(nullptr, hook->hingeJoint2D);
+    const float before = fresh.RootObjects()[1]->GetTransform().LocalRotationZ();
+    for (int i = 0; i < 10; ++i) fresh.RunFrame(c.frameTime);
+    EXPECT_NEAR(c.cos * 90, hook->rotateSpeed, 0.5f);
+    const float turned = fresh.RootObjects()[1]->GetTransform().LocalRotationZ() - before;
+    EXPECT_NEAR(std::remainder(10 * c.cos * 90, 360.0f), std::remainder(turned, 360.0f), 2);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/graphics/renderers.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/geometry/triangulate.h"
@@ -24,6 +25,49 @@ Color LerpColor(Color a, Color b, float t) {
           a.a + (b.a - a.a) * t};
 }
 
+// Where a shifted picture repeats across a quad: pieces of the quad (fractions 0..1 along it)
+// and the texture coordinates each shows, all within 0..1 so an atlas part never bleeds into
+// its neighbours.
+struct WrapPiece {
+  float from, to;  // along the quad
+  float t0, t1;    // along the texture
+};
+
+int WrapPieces(float offset, bool flip, WrapPiece out[2]) {
+  const float o = offset - std::floor(offset);
+  int n = 0;
+  if (o == 0) {
+    out[n++] = {0, 1, 0, 1};
+  } else {
+    out[n++] = {0, 1 - o, o, 1};
+    out[n++] = {1 - o, 1, 0, o};
+  }
+  if (flip) {
+    for (int i = 0; i < n; ++i) out[i] = {1 - out[i].to, 1 - out[i].from, out[i].t1, out[i].t0};
+  }
+  return n;
+}
+
+// `box` is x0, y0, x1, y1 in the sprite's local units; texture v runs down the picture.
+void AppendWrappedQuad(DrawItem& item, const Affine2D& m, WorldDrawContext& ctx,
+                       const std::array<float, 4>& box, Vec2 offset, Color color, bool flipX,
+                       bool flipY) {
+  WrapPiece across[2], up[2];
+  const int nx = WrapPieces(offset.x, flipX, across);
+  const int ny = WrapPieces(offset.y, flipY, up);
+  const float w = box[2] - box[0], h = box[3] - box[1];
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < ny; ++j) {
+      const float xa = box[0] + across[i].from * w, xb = box[0] + across[i].to * w;
+      const float ya = box[1] + up[j].from * h, yb = box[1] + up[j].to * h;
+      const QuadCorners c = {ctx.ToScreen(m.Apply({xa, yb})), ctx.ToScreen(m.Apply({xb, yb})),
+                             ctx.ToScreen(m.Apply({xb, ya})), ctx.ToScreen(m.Apply({xa, ya}))};
+      // Offsets count up the picture; texture rows count down it.
+      AppendQuad(item, c, color, {across[i].t0, 1 - up[j].t1, across[i].t1, 1 - up[j].t0});
+    }
+  }
+}
+
 }  // namespace
 
 Vec2 SpriteRenderer::LocalSize() const {
@@ -46,7 +90,13 @@ void SpriteRenderer::Draw(WorldDrawContext& ctx) {
   Vec2 drawPx{Vec2::Distance(corners[0], corners[1]), Vec2::Distance(corners[1], corners[2])};
   TextureHandle tex;
   if (!sprite.empty() && ctx.graphics.textures) tex = ctx.graphics.textures->Get(sprite, drawPx).texture;
-  DrawItem item = MakeQuad(corners, color, tex, {}, flipX, flipY);
+  DrawItem item;
+  if (textureOffset.x == 0 && textureOffset.y == 0) {
+    item = MakeQuad(corners, color, tex, {}, flipX, flipY);
+  } else {
+    item.texture = tex;
+    AppendWrappedQuad(item, m, ctx, {x0, y0, x1, y1}, textureOffset, color, flipX, flipY);
+  }
   ApplyKeys(item, Keys());
   ctx.graphics.renderer->Submit(std::move(item));
 }

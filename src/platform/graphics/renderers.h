@@ -17,6 +17,9 @@ class SpriteRenderer : public WorldDrawable {
   bool flipY = false;
   Vec2 size;             // world units; zero: from the picture
   Vec2 pivot{0.5f, 0.5f};  // 0..1 of the size, from the bottom-left
+  // Shifts the picture within its quad, in repeats (y up); what leaves one edge comes back in
+  // at the other, so a picture can scroll for ever.
+  Vec2 textureOffset;
 
   // World size before the transform's scale.
   Vec2 LocalSize() const;
@@ -30,6 +33,7 @@ class SpriteRenderer : public WorldDrawable {
     v("flipY", flipY);
     v("size", size);
     v("pivot", pivot);
+    v("textureOffset", textureOffset);
     DrawableFields(v);
   }
 };

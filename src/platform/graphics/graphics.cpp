@@ -37,8 +37,14 @@ void DrawWorld(Scene& scene, Graphics& graphics) {
   WorldDrawContext context{graphics, *cam, 1.0f / cam->UnitsPerPixel()};
   // Copy: a draw may not change the list, but be safe against it.
   std::vector<WorldDrawable*> list = Drawables();
+  uint32_t offscreen = 0;
   for (WorldDrawable* d : list)
-    if (&d->GetScene() == &scene && d->IsActiveAndEnabled()) d->Draw(context);
+    if (&d->GetScene() == &scene && d->IsActiveAndEnabled()) offscreen |= d->DrawOffscreen(context);
+  for (WorldDrawable* d : list) {
+    if (&d->GetScene() != &scene || !d->IsActiveAndEnabled()) continue;
+    if (offscreen & (1u << (d->Object().Layer() & 31))) continue;
+    d->Draw(context);
+  }
 }
 
 }  // namespace tellomi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -44,6 +45,9 @@ class WorldDrawable : public Component {
   void OnEnable() override;
   void OnDisable() override;
   virtual void Draw(WorldDrawContext& context) = 0;
+  // Runs before anything of the frame is drawn, for drawables that draw others into a target of
+  // their own. Returns the layers (a mask) whose drawables it drew: the world pass leaves them out.
+  virtual uint32_t DrawOffscreen(WorldDrawContext& /*context*/) { return 0; }
 
  protected:
   DrawKeys Keys() const;

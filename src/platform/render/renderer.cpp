@@ -99,6 +99,10 @@ uint32_t ToArgb(Color c) {
 // generic per-pixel path that is far too slow at phone size.
 constexpr int kSoftMaxTextureSize = 16384;
 
+// Destination minus source, whichever name the SDL headers give it (their comments disagree
+// with what the OpenGL back end does).
+constexpr SDL_BlendOperation kDstMinusSrc = SDL_BLENDOPERATION_REV_SUBTRACT;
+
 bool ValidGeometry(const DrawItem& item) {
   int n = static_cast<int>(item.vertices.size());
   if (item.indices.empty()) return n % 3 == 0;
@@ -126,6 +130,7 @@ struct Renderer::Impl {
   FrameStats current, last;
   bool warnedBadGeometry = false;
   bool warnedSelfDraw = false;
+  bool warnedThreshold = false;
   std::vector<SDL_Vertex> vertices;
   // Headless: the flush's draw calls, drawn together band by band.
   std::vector<RasterVertex> softVertices;
@@ -710,6 +715,57 @@ void Renderer::SetTarget(TextureHandle target, Color clear) {
 
 TextureHandle Renderer::CurrentTarget() const {
   return impl_->target;
+}
+
+bool Renderer::ThresholdInto(TextureHandle field, TextureHandle out, float threshold, int gain,
+                             Color color) {
+  impl_->Flush();
+  TextureEntry* f = impl_->Find(field);
+  TextureEntry* o = impl_->Find(out);
+  if (!f || !o || !f->target || !o->target || f == o) return false;
+  gain = std::clamp(gain, 1, 64);
+  threshold = std::clamp(threshold, 0.0f, 1.0f);
+  if (impl_->Soft()) {
+    RasterThreshold(f->soft->AsTarget(), o->soft->AsTarget(), threshold, static_cast<float>(gain),
+                    ToByte(color.r), ToByte(color.g), ToByte(color.b));
+    return true;
+  }
+  // No shaders: the same sum with blend equations. The field's alpha loses the threshold, is
+  // added `gain` times into the cleared output, whose colour is then set without its alpha.
+  SDL_Renderer* sdl = impl_->sdl;
+  const SDL_BlendMode subtractAlpha = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+      SDL_BLENDFACTOR_ONE, kDstMinusSrc);
+  const SDL_BlendMode addAlpha = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+  const SDL_BlendMode setColour = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
+      SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+  SDL_Texture* previous = SDL_GetRenderTarget(sdl);
+  bool ok = SDL_SetRenderTarget(sdl, f->texture) == 0;
+  SDL_RenderSetClipRect(sdl, nullptr);
+  ok = ok && SDL_SetRenderDrawBlendMode(sdl, subtractAlpha) == 0;
+  ok = ok && SDL_SetRenderDrawColor(sdl, 0, 0, 0, ToByte(threshold)) == 0 &&
+       SDL_RenderFillRect(sdl, nullptr) == 0;
+  ok = ok && SDL_SetRenderTarget(sdl, o->texture) == 0;
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
+  SDL_RenderClear(sdl);
+  ok = ok && SDL_SetTextureBlendMode(f->texture, addAlpha) == 0;
+  for (int i = 0; ok && i < gain; ++i) ok = SDL_RenderCopy(sdl, f->texture, nullptr, nullptr) == 0;
+  SDL_SetTextureBlendMode(f->texture, SDL_BLENDMODE_BLEND);
+  ok = ok && SDL_SetRenderDrawBlendMode(sdl, setColour) == 0;
+  ok = ok && SDL_SetRenderDrawColor(sdl, ToByte(color.r), ToByte(color.g), ToByte(color.b), 255) == 0 &&
+       SDL_RenderFillRect(sdl, nullptr) == 0;
+  SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderTarget(sdl, previous);
+  impl_->current.drawCalls += gain + 3;
+  if (!ok && !impl_->warnedThreshold) {
+    LogWarn("The liquid's blending is not available here: {}", SDL_GetError());
+    impl_->warnedThreshold = true;
+  }
+  return ok;
 }
 
 Image Renderer::ReadPixels() {

@@ -74,6 +74,13 @@ class Renderer {
   void SetTarget(TextureHandle target, Color clear);
   TextureHandle CurrentTarget() const;
 
+  // The liquid pass: `field`, a render target holding soft drops, becomes one surface in `out`
+  // (a render target of the same size): `color` at coverage min(1, gain × (alpha − threshold)).
+  // Flushes first; `field`'s alpha may be used up by it. Drawing stays on the current target.
+  // False when either is not a render target or the back end lacks the blending it needs.
+  bool ThresholdInto(TextureHandle field, TextureHandle out, float threshold, int gain,
+                     Color color);
+
   // Flushes and reads the current target's pixels. Empty on failure.
   Image ReadPixels();
   // ReadPixels, written as PNG. Call before EndFrame: a presented frame may be gone.

@@ -970,6 +970,24 @@ void RasterClear(const RasterTarget& target, uint32_t argb) {
   for (int y = 0; y < target.height; ++y) std::fill_n(RowOf(target, y), target.width, argb);
 }
 
+void RasterThreshold(const RasterTarget& field, const RasterTarget& out, float threshold,
+                     float gain, uint8_t r, uint8_t g, uint8_t b) {
+  if (!field.pixels || !out.pixels) return;
+  // One premultiplied pixel per field alpha: the per-pixel work is a lookup.
+  std::array<uint32_t, 256> lut;
+  for (int a = 0; a < 256; ++a) {
+    const float c = std::clamp(gain * (static_cast<float>(a) / 255 - threshold), 0.0f, 1.0f);
+    lut[static_cast<size_t>(a)] =
+        PremultipliedArgb(r, g, b, static_cast<uint8_t>(std::lround(c * 255)));
+  }
+  const int w = std::min(field.width, out.width), h = std::min(field.height, out.height);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* src = RowOf(field, y);
+    uint32_t* dst = RowOf(out, y);
+    for (int x = 0; x < w; ++x) dst[x] = lut[src[x] >> 24];
+  }
+}
+
 void RasterTriangles(const RasterTarget& target, const RasterState& state,
                      std::span<const RasterVertex> vertices, std::span<const int> indices) {
   if (!target.pixels || target.width <= 0 || target.height <= 0) return;

@@ -115,6 +115,13 @@ struct RasterState {
 // Fills the whole target with a premultiplied colour.
 void RasterClear(const RasterTarget& target, uint32_t argb);
 
+// The liquid pass's threshold: soft drops drawn into `field` become one surface in `out` (the
+// same size), each pixel the straight colour (r, g, b) at coverage
+// min(1, gain × max(0, a − threshold)), a the field's alpha there. Where two drops' soft edges
+// overlap their alphas add up past the threshold, so neighbours join.
+void RasterThreshold(const RasterTarget& field, const RasterTarget& out, float threshold,
+                     float gain, uint8_t r, uint8_t g, uint8_t b);
+
 // Draws the triangle list `indices` (each a valid index into `vertices`). Two consecutive
 // triangles that make an axis-aligned rectangle of one colour with axis-aligned texture
 // coordinates are drawn as a rectangle, and two that share an edge by index and form a convex

@@ -125,7 +125,9 @@ void GlassController::WinIfNoneRequired() {
   if (!NoneRequired()) return;
   GameController* gc = GameController::Instance();
   gc->canDrag = false;
-  gc->isWon = true;
+  // Reported as the run's finish: setting isWon alone would make the game ignore every later
+  // report and leave the level standing with no win shown. Breaking it was the whole goal.
+  if (!gc->isWon) gc->OnFinished(gc->levelMap, kStarsForTheGoal, false);
 }
 
 // --- BodyController --------------------------------------------------------------------------

@@ -30,6 +30,8 @@ class GlassController final : public Component {
   bool isBottle = false;
 
   static constexpr size_t kPiecesUsed = 7;
+  // A level that needs no figures is won outright when its glass breaks.
+  static constexpr int kStarsForTheGoal = 3;
 
   void Fields(FieldVisitor& v) override;
   void Start() override;
@@ -38,7 +40,7 @@ class GlassController final : public Component {
   void GlassBreak(Vec2 dir);
   void DisplayTut();
   void HideTut();
-  // Declares the win when the level needs no figures (breaking the glass is the goal).
+  // Wins the level when it needs no figures (breaking the glass is the goal).
   void WinIfNoneRequired();
 };
 

@@ -131,15 +131,21 @@ TEST_F(ObjectsTest, BreakingGlassWinsOnlyALevelThatNeedsNoFigures) {
     auto* gc = fresh.CreateObject("Game")->AddComponent<GameController>();
     gc->totalMan = c.required;
     gc->canDrag = true;
+    gc->isInGame = true;
+    gc->star = 0;
     std::istringstream in(R"({"format": "tellomi-scene", "version": 1, "objects": [)" +
                           Glassware(1) + R"(, {"name": "Floor", "tag": ")" + c.floorTag +
                           R"(", "position": [0, 0],
         "components": [{"type": "BoxCollider2D", "size": [4, 0.2]}]}]})");
     LoadSceneFromStream(fresh, in, "glass.json");
-    for (int i = 0; i < 60; ++i) fresh.RunFrame(1.0 / 60);
+    // Long enough to land, short of the win sequence's end.
+    for (int i = 0; i < 45; ++i) fresh.RunFrame(1.0 / 60);
     EXPECT_TRUE(fresh.FindPath("Glass")->GetComponent<GlassController>()->isBreak);
     EXPECT_EQ(c.won, gc->isWon);
     EXPECT_EQ(!c.won, gc->canDrag) << "a win stops the drag";
+    // The win goes the game's own way: a finish with every star, the run over.
+    EXPECT_EQ(c.won ? 3 : 0, gc->star);
+    EXPECT_EQ(!c.won, gc->isInGame);
   }
 }
 

@@ -114,6 +114,14 @@ void PhysicsWorld::Impl::OnBeginContact(b2Contact* c) {
   began.push_back(s);
 }
 
+// Box2D's tangent speed is along the normal's clockwise turn (normal from A to B); a belt on
+// either side carries the other body clockwise round the belt, so the signs agree.
+void PhysicsWorld::Impl::OnPreSolve(b2Contact* c) {
+  const float speed =
+      Rec(c->GetFixtureA())->desc.surfaceSpeed + Rec(c->GetFixtureB())->desc.surfaceSpeed;
+  if (speed != 0) c->SetTangentSpeed(speed);
+}
+
 bool PhysicsWorld::Impl::JointBlocks(b2Body* a, b2Body* b) const {
   for (b2JointEdge* je = a->GetJointList(); je; je = je->next) {
     if (je->other == b && !je->joint->GetCollideConnected()) return true;

@@ -50,6 +50,7 @@ void Collider2D::DescribeCommon(ColliderShape2D& out, ColliderShape2D::Kind kind
   out.density = density;
   out.friction = friction;
   out.bounciness = bounciness;
+  out.surfaceSpeed = surfaceSpeed;
   out.radius = 0;
   out.size = {};
   out.points.clear();

@@ -90,6 +90,7 @@ struct ColliderShape2D {
   float density = 1;
   float friction = 0.4f;
   float bounciness = 0;
+  float surfaceSpeed = 0;
   float radius = 0;
   Vec2 size;
   std::vector<Vec2> points;
@@ -163,6 +164,8 @@ class Collider2D : public Component {
   float density = 1;
   float friction = 0.4f;
   float bounciness = 0;
+  // A conveyor belt: what rests on it is carried at this speed, clockwise round the collider.
+  float surfaceSpeed = 0;
 
   void Fields(FieldVisitor& v) override {
     v("isTrigger", isTrigger);
@@ -170,6 +173,7 @@ class Collider2D : public Component {
     v("density", density, kNonNegativeRange);
     v("friction", friction, kNonNegativeRange);
     v("bounciness", bounciness, kNonNegativeRange);
+    v("surfaceSpeed", surfaceSpeed);
   }
 
   void OnEnable() override;

@@ -384,6 +384,9 @@ ColliderId PhysicsSystem::Impl::AddShape(const ColliderEntry& e, BodyId body) {
   d.density = s.density;
   d.userTag = e.tag;
   const Affine2D& m = e.rel;
+  // A mirrored belt runs the other way round.
+  const Vec2 mx = m.ApplyVector({1, 0}), my = m.ApplyVector({0, 1});
+  d.surfaceSpeed = mx.x * my.y - mx.y * my.x < 0 ? -s.surfaceSpeed : s.surfaceSpeed;
   scratchPoints.clear();
   switch (s.kind) {
     case ColliderShape2D::Kind::Circle:

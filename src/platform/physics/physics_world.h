@@ -65,6 +65,9 @@ struct ColliderDesc {
   float friction = 0.4f;
   float restitution = 0;
   float density = 1;
+  // A belt's speed along its surface, units per second: bodies resting on it are carried
+  // clockwise round the collider (to the right on its top face) by friction.
+  float surfaceSpeed = 0;
   uint64_t userTag = 0;
 };
 

@@ -150,6 +150,9 @@ struct PhysicsWorld::Impl {
    public:
     explicit Listener(Impl* impl) : impl_(impl) {}
     void BeginContact(b2Contact* contact) override { impl_->OnBeginContact(contact); }
+    void PreSolve(b2Contact* contact, const b2Manifold* /*old*/) override {
+      impl_->OnPreSolve(contact);
+    }
 
    private:
     Impl* impl_;
@@ -247,6 +250,7 @@ struct PhysicsWorld::Impl {
   PairState MakePair(const ColliderRec* a, const ColliderRec* b, bool trigger, int pointCount,
                      const b2WorldManifold* wm) const;
   void OnBeginContact(b2Contact* c);
+  static void OnPreSolve(b2Contact* c);
   bool JointBlocks(b2Body* a, b2Body* b) const;
   static bool Seeker(const b2Fixture* f);
   void CollectUnpaired(std::vector<PairState>& out);

@@ -198,3 +198,73 @@ TEST(Triangulate, PointInPolygonOnAConcaveOutline) {
 
 }  // namespace
 }  // namespace tellomi
+
+namespace tellomi {
+namespace {
+
+// Each tiled piece must lie inside one repeat of the texture, map back onto the outline and
+// cover it exactly once.
+TEST(TileTriangles, CutsTheOutlineIntoPiecesInsideOneTextureRepeat) {
+  struct TileCase {
+    const char* name;
+    Outline outline;
+    Vec2 scale, offset;
+    double area;
+    size_t cells;  // distinct repeats touched
+  };
+  const Outline l{{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 3}, {0, 3}};
+  const TileCase cases[] = {
+      {"unit_square_one_repeat", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 1}, {0, 0}, 1, 1},
+      {"half_offset_splits_it_in_four", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {1, 1}, {0.5f, 0.5f},
+       1, 4},
+      {"concave_l_clockwise", Reversed(l), {1, 1}, {0, 0}, 5, 5},
+      {"two_repeats_a_unit", {{-1, -1}, {1, -1}, {1, 0}, {-1, 0}}, {2, 2}, {0, 0}, 2, 8},
+      {"off_grid_triangle", {{0.2f, 0.1f}, {2.7f, 0.4f}, {1.1f, 1.9f}}, {1, 1}, {0.3f, 0}, 2.115,
+       0},
+  };
+  for (const TileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto v = TileTriangles(c.outline, c.scale, c.offset);
+    ASSERT_EQ(0u, v.size() % 3);
+    double area = 0;
+    std::set<std::pair<int, int>> cells;
+    for (size_t i = 0; i < v.size(); i += 3) {
+      const Vec2 a = v[i].position, b = v[i + 1].position, d = v[i + 2].position;
+      const double a2 = (double(b.x) - a.x) * (double(d.y) - a.y) -
+                        (double(b.y) - a.y) * (double(d.x) - a.x);
+      EXPECT_GT(a2, 0) << "counter-clockwise";
+      area += a2 / 2;
+      Vec2 mid{(a.x + b.x + d.x) / 3, (a.y + b.y + d.y) / 3};
+      EXPECT_TRUE(PointInPolygon(mid, c.outline));
+      const Vec2 cellUv{mid.x * c.scale.x + c.offset.x, mid.y * c.scale.y + c.offset.y};
+      cells.insert({int(std::floor(cellUv.x)), int(std::floor(cellUv.y))});
+      for (size_t k = i; k < i + 3; ++k) {
+        EXPECT_GE(v[k].uv.x, -1e-5f);
+        EXPECT_LE(v[k].uv.x, 1 + 1e-5f);
+        EXPECT_GE(v[k].uv.y, -1e-5f);
+        EXPECT_LE(v[k].uv.y, 1 + 1e-5f);
+        // The coordinate is the point's own, less its cell.
+        const Vec2 p = v[k].position;
+        const float u = p.x * c.scale.x + c.offset.x, w = p.y * c.scale.y + c.offset.y;
+        EXPECT_NEAR(v[k].uv.x, u - std::floor(cellUv.x), 1e-4f);
+        EXPECT_NEAR(v[k].uv.y, w - std::floor(cellUv.y), 1e-4f);
+      }
+    }
+    EXPECT_NEAR(c.area, area, 1e-4);
+    if (c.cells) {
+      EXPECT_EQ(c.cells, cells.size());
+    }
+  }
+}
+
+TEST(TileTriangles, RefusesWhatCannotBeTiled) {
+  const Outline square{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  EXPECT_TRUE(TileTriangles(square, {0, 1}, {}).empty()) << "no scale";
+  EXPECT_TRUE(TileTriangles(square, {-1, 1}, {}).empty()) << "a mirrored scale";
+  EXPECT_TRUE(TileTriangles(Outline{{0, 0}, {1, 1}}, {1, 1}, {}).empty()) << "no area";
+  EXPECT_TRUE(TileTriangles(square, {1000, 1000}, {}, 4096).empty()) << "a million repeats";
+  EXPECT_FALSE(TileTriangles(square, {64, 64}, {}, 4096).empty());
+}
+
+}  // namespace
+}  // namespace tellomi

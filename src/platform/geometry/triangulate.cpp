@@ -171,4 +171,85 @@ std::vector<std::array<int, 3>> Triangulate(std::span<const Vec2> outline) {
   return tris;
 }
 
+namespace {
+
+// Sutherland-Hodgman against one axis-aligned half plane: keep coordinate `axis` >= bound when
+// `keepAbove`, else <= bound.
+void ClipAxis(std::vector<Vec2>& poly, int axis, float bound, bool keepAbove,
+              std::vector<Vec2>& scratch) {
+  scratch.clear();
+  const size_t n = poly.size();
+  auto coord = [axis](Vec2 p) { return axis == 0 ? p.x : p.y; };
+  auto inside = [&](Vec2 p) { return keepAbove ? coord(p) >= bound : coord(p) <= bound; };
+  for (size_t k = 0; k < n; ++k) {
+    const Vec2 a = poly[k], b = poly[(k + 1) % n];
+    const bool ia = inside(a), ib = inside(b);
+    if (ia) scratch.push_back(a);
+    if (ia != ib) {
+      const float t = (bound - coord(a)) / (coord(b) - coord(a));
+      Vec2 cut{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+      // Exactly on the line, so the fraction below lands in the right cell.
+      (axis == 0 ? cut.x : cut.y) = bound;
+      scratch.push_back(cut);
+    }
+  }
+  poly.swap(scratch);
+}
+
+}  // namespace
+
+std::vector<TiledVertex> TileTriangles(std::span<const Vec2> outline, Vec2 scale, Vec2 offset,
+                                       size_t maxCells) {
+  std::vector<TiledVertex> out;
+  if (!(scale.x > 0) || !(scale.y > 0)) return out;
+  const auto tris = Triangulate(outline);
+  if (tris.empty()) return out;
+  auto toUv = [&](Vec2 p) { return Vec2{p.x * scale.x + offset.x, p.y * scale.y + offset.y}; };
+  Vec2 lo = toUv(outline[0]), hi = lo;
+  for (Vec2 p : outline) {
+    const Vec2 u = toUv(p);
+    lo = {std::min(lo.x, u.x), std::min(lo.y, u.y)};
+    hi = {std::max(hi.x, u.x), std::max(hi.y, u.y)};
+  }
+  auto span = [](float a, float b) {
+    return std::max(1.0, std::ceil(double(b)) - std::floor(double(a)));
+  };
+  const double cells = span(lo.x, hi.x) * span(lo.y, hi.y);
+  if (cells > double(maxCells)) return out;
+  std::vector<Vec2> poly, scratch;
+  for (const auto& tri : tris) {
+    Vec2 tlo = toUv(outline[size_t(tri[0])]), thi = tlo;
+    for (int k : tri) {
+      const Vec2 u = toUv(outline[size_t(k)]);
+      tlo = {std::min(tlo.x, u.x), std::min(tlo.y, u.y)};
+      thi = {std::max(thi.x, u.x), std::max(thi.y, u.y)};
+    }
+    for (float cx = std::floor(tlo.x); cx < thi.x; cx += 1) {
+      for (float cy = std::floor(tlo.y); cy < thi.y; cy += 1) {
+        poly.clear();
+        for (int k : tri) poly.push_back(toUv(outline[size_t(k)]));
+        ClipAxis(poly, 0, cx, true, scratch);
+        ClipAxis(poly, 0, cx + 1, false, scratch);
+        ClipAxis(poly, 1, cy, true, scratch);
+        ClipAxis(poly, 1, cy + 1, false, scratch);
+        if (poly.size() < 3) continue;
+        auto vertex = [&](Vec2 u) {
+          return TiledVertex{{(u.x - offset.x) / scale.x, (u.y - offset.y) / scale.y},
+                             {u.x - cx, u.y - cy}};
+        };
+        // The clipped piece is convex: a fan from its first corner, slivers dropped.
+        for (size_t k = 1; k + 1 < poly.size(); ++k) {
+          const Vec2 a = poly[0], b = poly[k], c = poly[k + 1];
+          const float area2 = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+          if (area2 <= 1e-9f) continue;
+          out.push_back(vertex(a));
+          out.push_back(vertex(b));
+          out.push_back(vertex(c));
+        }
+      }
+    }
+  }
+  return out;
+}
+
 }  // namespace tellomi

@@ -204,8 +204,41 @@ void LineRenderer::Draw(WorldDrawContext& ctx) {
 
 void MeshRenderer2D::SetOutline(std::vector<Vec2> points) { outline = std::move(points); }
 
+void MeshRenderer2D::DrawTiled(WorldDrawContext& ctx) {
+  if (outline != cachedOutline_ || !(textureScale == cachedScale_) ||
+      !(textureOffset == cachedOffset_)) {
+    cachedOutline_ = outline;
+    cachedScale_ = textureScale;
+    cachedOffset_ = textureOffset;
+    indices_.clear();
+    tiled_ = TileTriangles(outline, textureScale, textureOffset);
+  }
+  if (tiled_.empty()) return;
+  const Affine2D& m = GetTransform().WorldMatrix();
+  DrawItem item;
+  ApplyKeys(item, Keys());
+  item.vertices.reserve(tiled_.size());
+  // Pictures are stored top row first: v runs down.
+  for (const TiledVertex& t : tiled_)
+    item.vertices.push_back({ctx.ToScreen(m.Apply(t.position)), color, {t.uv.x, 1 - t.uv.y}});
+  if (!texture.empty() && ctx.graphics.textures) {
+    const Vec2 repeat{1 / textureScale.x, 1 / textureScale.y};
+    item.texture = ctx.graphics.textures->Get(texture, repeat * ctx.pixelsPerUnit).texture;
+  }
+  ctx.graphics.renderer->Submit(std::move(item));
+}
+
 void MeshRenderer2D::Draw(WorldDrawContext& ctx) {
   if (outline.size() < 3) return;
+  if (textureMode == LineTextureMode::Tile) {
+    DrawTiled(ctx);
+    return;
+  }
+  if (!tiled_.empty()) {
+    tiled_.clear();
+    cachedOutline_.clear();
+    cachedScale_ = {};  // never a valid tiling scale, so the next tiled draw rebuilds
+  }
   if (outline != cachedOutline_) {
     cachedOutline_ = outline;
     indices_.clear();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/geometry/triangulate.h"
 #include "platform/graphics/graphics.h"
 
 namespace tellomi {
@@ -85,12 +86,17 @@ class LineRenderer : public WorldDrawable {
   }
 };
 
-// A filled polygon (any simple outline, in local units), textured across its bounds.
+// A filled polygon (any simple outline, in local units), its texture stretched across its
+// bounds or, in Tile mode, repeated: texture coordinate = local point * textureScale +
+// textureOffset, one repeat per whole unit.
 class MeshRenderer2D : public WorldDrawable {
  public:
   std::vector<Vec2> outline;
   std::string texture;
   Color color = Color::White();
+  LineTextureMode textureMode = LineTextureMode::Stretch;
+  Vec2 textureScale{1, 1};
+  Vec2 textureOffset;
 
   void SetOutline(std::vector<Vec2> points);
   void Draw(WorldDrawContext& context) override;
@@ -98,12 +104,19 @@ class MeshRenderer2D : public WorldDrawable {
     v("outline", outline);
     v("texture", texture);
     v("color", color);
+    v("textureMode", textureMode);
+    v("textureScale", textureScale);
+    v("textureOffset", textureOffset);
     DrawableFields(v);
   }
 
  private:
+  void DrawTiled(WorldDrawContext& context);
+
   std::vector<Vec2> cachedOutline_;
   std::vector<int> indices_;
+  Vec2 cachedScale_, cachedOffset_;
+  std::vector<TiledVertex> tiled_;
 };
 
 // Triangles of a polyline of width `width` in screen space, with colours per point. Exposed for

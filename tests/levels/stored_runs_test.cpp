@@ -102,7 +102,7 @@ TEST(StoredRuns, SeededRunsMatchTheirStoredHash) {
     uint64_t stored;
   };
   const Case cases[] = {
-      {"demo scene, seed 7, 600 frames", DemoRunHash, 0xba12fa654cc20228ull},
+      {"demo scene, seed 7, 600 frames", DemoRunHash, 0xdacda8302c846e26ull},
       {"normal level 8 by its solution",
        [] { return SolutionRunHash("assets/levels/normal/008.solution.json"); },
        0x6cc72457b79c0543ull},

@@ -1,6 +1,7 @@
 #include "presentation/effects.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/animation/particles.h"
 #include "platform/content/scene_io.h"
@@ -9,6 +10,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/sequence.h"
 #include "presentation/sound_manager.h"
 #include "presentation/vibration.h"
 
@@ -20,6 +22,8 @@ TELLOMI_REGISTER_COMPONENT(Explosion);
 TELLOMI_REGISTER_COMPONENT(EffectManager);
 TELLOMI_REGISTER_COMPONENT(EffectController);
 TELLOMI_REGISTER_COMPONENT(DestroyTimer);
+TELLOMI_REGISTER_COMPONENT(SparkParticles);
+TELLOMI_REGISTER_COMPONENT(ParticleController);
 
 namespace {
 
@@ -103,6 +107,41 @@ void ExplodeFX::Active(Vec3 pos) {
 void ExplodeFX::Active(Vec3 pos, Color color, bool /*vibration*/) {
   Active(pos);
   if (ps) ps->settings.startColor = color;
+}
+
+// --- SparkParticles --------------------------------------------------------------------------
+
+void SparkParticles::Fields(FieldVisitor& v) {
+  v("BillboardTarget", BillboardTarget);
+  v("_particleSystem", _particleSystem);
+}
+
+void SparkParticles::Awake() {
+  if (!_particleSystem) _particleSystem = GetComponent<ParticleSystem>();
+}
+
+void SparkParticles::Play() {
+  if (!_particleSystem) _particleSystem = GetComponent<ParticleSystem>();
+  if (!_particleSystem) return;
+  // The picture is flat and faces the camera already: only the sparks' own turn matters.
+  Object().SetActive(true);
+  _particleSystem->Play();
+  StartSequence(TurnNextFrame());
+}
+
+Sequence SparkParticles::TurnNextFrame() {
+  co_await NextFrame{};
+  FixRotations();
+}
+
+void SparkParticles::FixRotations() {
+  if (!_particleSystem) return;
+  int n = 0;
+  for (Particle& p : _particleSystem->MutableParticles()) {
+    if (n++ >= kMaxTurned) break;
+    p.rotation = std::atan2(p.velocity.y, p.velocity.x) * kRad2Deg;
+    p.angularVelocity = 0;
+  }
 }
 
 // --- Explosion -------------------------------------------------------------------------------
@@ -281,6 +320,32 @@ void EffectController::FireWorkEndGame() {
 
 void EffectController::ClearFireWorkEndChapter() {
   if (EffectManager* m = EffectManager::Instance()) m->StopFirework();
+}
+
+// --- ParticleController ----------------------------------------------------------------------
+
+void ParticleController::Fields(FieldVisitor& v) {
+  v("coinParticle", coinParticle);
+  v("starParticle", starParticle);
+}
+
+void ParticleController::Awake() {
+  if (!ClaimInstance()) LogWarn("ParticleController: a second one was created; the first stays");
+}
+
+void ParticleController::OnDestroy() { ReleaseInstance(); }
+
+void ParticleController::ActiveStarParticle(const GameObject& star) {
+  if (!starParticle) return;
+  starParticle->GetTransform().SetPosition(star.GetTransform().Position());
+  starParticle->Object().SetActive(true);
+  starParticle->Play();
+}
+
+void ParticleController::ActiveCoinParticle() {
+  if (!coinParticle) return;
+  coinParticle->Object().SetActive(true);
+  coinParticle->Play();
 }
 
 // --- DestroyTimer ----------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "platform/core/math.h"
 #include "platform/scene/component.h"
+#include "platform/scene/sequence.h"
 #include "platform/scene/single_instance.h"
 
 namespace tellomi {
@@ -54,12 +55,30 @@ class ExplodeFX final : public EffectAbstract {
   using EffectAbstract::Active;
 };
 
+// Sparks that point along their flight: a frame after each play the live ones are turned to
+// their velocity's direction.
+class SparkParticles final : public Component {
+ public:
+  static constexpr int kMaxTurned = 25;
+
+  GameObject* BillboardTarget = nullptr;
+  ParticleSystem* _particleSystem = nullptr;
+
+  void Fields(FieldVisitor& v) override;
+  void Awake() override;
+  void Play();
+  void FixRotations();
+
+ private:
+  Sequence TurnNextFrame();
+};
+
 // The layered explosion: a main burst, rings, sparks, a flash and debris.
 class Explosion final : public EffectAbstract {
  public:
   ParticleSystem* Main = nullptr;
   std::vector<ParticleSystem*> Ring;
-  ParticleSystem* Sparks = nullptr;
+  SparkParticles* Sparks = nullptr;
   ParticleSystem* Flash = nullptr;
   std::vector<ParticleSystem*> Debris;
 
@@ -127,6 +146,20 @@ class EffectController final : public Component, public SingleInstance<EffectCon
   void HideFireWork();
   void FireWorkEndGame();
   void ClearFireWorkEndChapter();
+};
+
+// The win screen's sparkles: one at each star as it lands, one where the coin counter stands.
+class ParticleController final : public Component, public SingleInstance<ParticleController> {
+ public:
+  ParticleSystem* coinParticle = nullptr;
+  ParticleSystem* starParticle = nullptr;
+
+  void Fields(FieldVisitor& v) override;
+  void Awake() override;
+  void OnDestroy() override;
+
+  void ActiveStarParticle(const GameObject& star);
+  void ActiveCoinParticle();
 };
 
 // Removes its object two seconds of real time after it starts; a paused game does not delay it.

@@ -111,6 +111,8 @@ class ParticleSystem : public Component {
   void Simulate(float dt);
 
   const std::vector<Particle>& Particles() const { return particles_; }
+  // The live particles, to be changed in place (not added to or removed).
+  std::vector<Particle>& MutableParticles() { return particles_; }
   size_t ParticleCount() const { return particles_.size(); }
   // The sprite a particle draws; empty for a plain dot.
   std::string_view SpritePath(const Particle& p) const;

@@ -4,7 +4,10 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/animation/particles.h"
 #include "platform/scene/game_object.h"
+#include "presentation/effects.h"
+#include "screens/coins/coin_controller.h"
 
 namespace tellomi::screen_services {
 
@@ -31,8 +34,18 @@ void ShowPromotion(std::string_view place, int level) {
   Once("promotion " + std::string(place));
 }
 
-void StarParticle(GameObject& /*star*/) {
-  Once("star particle");
+void StarParticle(GameObject& star) {
+  ParticleController* sparkles = ParticleController::Instance();
+  if (!sparkles || !sparkles->starParticle) return Once("star particle");
+  // An interface star: the world sparkle follows it on screen.
+  if (auto* follow = sparkles->starParticle->GetComponent<FollowUiElement>()) {
+    follow->target = &star;
+    follow->Follow();
+    sparkles->starParticle->Object().SetActive(true);
+    sparkles->starParticle->Play();
+    return;
+  }
+  sparkles->ActiveStarParticle(star);
 }
 
 }  // namespace tellomi::screen_services

@@ -21,6 +21,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
+#include "presentation/effects.h"
 #include "presentation/sound_manager.h"
 #include "progress/pref_info.h"
 #include "progress/pref_values.h"
@@ -134,6 +135,7 @@ void WinGamePanel::Active() {
   Object().SetActive(true);
   for (ParticleSystem* f : fireworks)
     if (f) f->Object().SetActive(true);
+  if (EffectController* effects = EffectController::Instance()) effects->StartFireWork();
   if (app && app->gameUI) app->gameUI->Hide();
   SetShown(nextLevelButton, false);
   SetShown(replayButton, false);
@@ -397,6 +399,7 @@ void WinGamePanel::Close() {
       f->Stop(true);
       f->Object().SetActive(false);
     }
+  if (EffectController* effects = EffectController::Instance()) effects->HideFireWork();
   Panel::Close();
 }
 

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <set>
+#include <string>
 
 #include "objects_fixture.h"
 #include "platform/animation/particles.h"
@@ -87,6 +89,74 @@ TEST_F(EffectsTest, DestroyTimerCountsRealTimeThroughAPause) {
   EXPECT_NE(scene.FindPath("Debris"), nullptr);
   Seconds(0.2f);
   EXPECT_EQ(scene.FindPath("Debris"), nullptr);
+}
+
+TEST_F(EffectsTest, SparksPointAlongTheirFlightFromTheirFirstFrame) {
+  Load(R"({"name": "Sparks", "components": [
+     {"type": "ParticleSystem", "preset": "effects/sparks.json", "playOnAwake": false,
+      "angularVelocity": [200, 400]},
+     {"type": "SparkParticles"}]})");
+  Frames(1);
+  Get<SparkParticles>("Sparks").Play();
+  Frames(2);
+  const auto& sparks = Get<ParticleSystem>("Sparks").Particles();
+  ASSERT_FALSE(sparks.empty());
+  for (size_t i = 0; i < sparks.size() && i < size_t{SparkParticles::kMaxTurned}; ++i) {
+    const Particle& p = sparks[i];
+    const float along = std::atan2(p.velocity.y, p.velocity.x) * kRad2Deg;
+    // Turned a frame ago; gravity has bent the flight by a little since.
+    EXPECT_NEAR(WrapAngle(p.rotation - along), 0, 8) << i;
+  }
+}
+
+// The win screen's six fireworks: shown and playing on the win, hidden and cleared at once.
+TEST_F(EffectsTest, TheWinFireworksStartTogetherAndHideCleared) {
+  std::string fireworks, links;
+  for (int i = 0; i < 7; ++i) {
+    const std::string n = "F" + std::to_string(i);
+    fireworks += std::string(i ? "," : "") + R"({"name": ")" + n + R"(", "active": false,
+      "components": [{"type": "ParticleSystem", "preset": "effects/firework.json",
+                      "playOnAwake": false}]})";
+    links += std::string(i ? "," : "") + "\"Fx/" + n + "\"";
+  }
+  Load(R"({"name": "Fx", "components": [{"type": "EffectController", "fireWorks": [)" + links +
+       R"(]}], "children": [)" + fireworks + "]}");
+  Frames(1);
+  EffectController& fx = Get<EffectController>("Fx");
+  fx.StartFireWork();
+  Frames(2);
+  for (int i = 0; i < 7; ++i) {
+    const std::string n = "Fx/F" + std::to_string(i);
+    EXPECT_EQ(Obj(n).ActiveSelf(), i < 6) << n;
+    EXPECT_EQ(Get<ParticleSystem>(n).ParticleCount() > 0, i < 6) << n;
+  }
+  fx.HideFireWork();
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = "Fx/F" + std::to_string(i);
+    EXPECT_FALSE(Obj(n).ActiveSelf());
+    EXPECT_EQ(Get<ParticleSystem>(n).ParticleCount(), 0u) << "faded instead of cleared";
+  }
+}
+
+TEST_F(EffectsTest, TheStarSparkleGoesToTheStarAndTheCoinsOnePlaysWhereItIs) {
+  Load(R"({"name": "Win", "components": [
+     {"type": "ParticleController", "starParticle": "Win/Star", "coinParticle": "Win/Coin"}],
+   "children": [
+     {"name": "Star", "components": [{"type": "ParticleSystem", "preset": "effects/sparks.json",
+                                      "playOnAwake": false}]},
+     {"name": "Coin", "position": [2, 3], "components": [
+        {"type": "ParticleSystem", "preset": "effects/sparks.json", "playOnAwake": false}]},
+     {"name": "ThirdStar", "position": [1.5, -2]}]})");
+  Frames(1);
+  ParticleController& pc = *ParticleController::Instance();
+  pc.ActiveStarParticle(Obj("Win/ThirdStar"));
+  pc.ActiveCoinParticle();
+  Frames(1);
+  EXPECT_NEAR(Pos("Win/Star").x, 1.5f, 1e-5);
+  EXPECT_NEAR(Pos("Win/Star").y, -2, 1e-5);
+  EXPECT_GT(Get<ParticleSystem>("Win/Star").ParticleCount(), 0u);
+  EXPECT_NEAR(Pos("Win/Coin").x, 2, 1e-5);
+  EXPECT_GT(Get<ParticleSystem>("Win/Coin").ParticleCount(), 0u);
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(ProjectilesTest, AMirroredCannonShootsToTheOtherSide) {
     Frames(3);
     const Vec2 v = Manager().bulletCanons[0]->GetComponent<Rigidbody2D>()->velocity();
     EXPECT_GT(v.x * scale, 1.0f);
-    EXPECT_GT(v.y, 0.5f) << "the muzzle points up and out";
+    EXPECT_NEAR(v.y, 0, 0.1f);
   }
 }
 

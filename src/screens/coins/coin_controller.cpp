@@ -18,6 +18,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
 #include "platform/view/camera.h"
+#include "presentation/effects.h"
 #include "presentation/sound_manager.h"
 #include "screens/shop_panel.h"
 
@@ -151,7 +152,11 @@ void Coin::OnTriggerEnter2D(Collider2D* other) {
 }
 
 void Coin::Arrive(GameObject& coin) {
-  if (ParticleSystem* burst = Object().GetComponentInChildren<ParticleSystem>()) burst->Play();
+  if (ParticleController* sparkles = ParticleController::Instance();
+      sparkles && sparkles->coinParticle)
+    sparkles->ActiveCoinParticle();
+  else if (ParticleSystem* burst = Object().GetComponentInChildren<ParticleSystem>())
+    burst->Play();
   TweenRunner::Of(GetScene()).KillAll(&coin);
   coin.GetTransform().SetLocalPosition({0, 0, 0});
   coin.SetActive(false);

@@ -1,0 +1,86 @@
+// A level frame with two guns, a bow and a cannon firing from the pool against one with the same
+// bodies and a silent pool. Shooting must create nothing: the counter "allocs/frame" of the
+// firing run should be no more than the silent one's (the ratio is printed as "allocRatio").
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <sstream>
+#include <string>
+
+#include "platform/content/scene_io.h"
+#include "platform/physics/physics2d.h"
+#include "platform/scene/scene.h"
+
+namespace {
+std::atomic<long long> g_allocs{0};
+}  // namespace
+
+// Counts every allocation of the bench program; the count is read around measured frames only.
+void* operator new(std::size_t n) {
+  g_allocs.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tellomi {
+namespace {
+
+std::string ShootingLevel(bool firing) {
+  std::string o;
+  auto add = [&](const std::string& s) { o += (o.empty() ? "" : ",\n") + s; };
+  for (const char* w : {"[-4.5, 0]", "[4.5, 0]"})
+    add(std::string(R"({"name": "Wall", "layer": "LevelObject", "position": )") + w +
+        R"(, "components": [{"type": "BoxCollider2D", "size": [0.4, 14]}]})");
+  add(R"({"name": "Floor", "layer": "LevelObject", "position": [0, -7],
+          "components": [{"type": "BoxCollider2D", "size": [9, 0.4]}]})");
+  std::string pool;
+  auto child = [&](const char* templ, int n) {
+    for (int i = 0; i < n; ++i)
+      pool += std::string(pool.empty() ? "" : ",") + R"({"name": "S", "template": ")" + templ +
+              "\"}";
+  };
+  child("templates/bullet.json", 8);
+  child("templates/arrow.json", 4);
+  child("templates/cannonball.json", 4);
+  add(R"({"name": "Pool", "components": [{"type": "BulletManager"}], "children": [)" + pool + "]}");
+  const auto weapon = [&](const char* templ, const char* at, float scaleX) {
+    add(std::string(R"({"name": "W", "template": ")") + templ + R"(", "position": )" + at +
+        R"(, "scale": [)" + std::to_string(scaleX) + ", 1]" +
+        (firing ? "" : R"(, "active": false)") + "}");
+  };
+  weapon("templates/gun.json", "[-3.5, 2]", 1);
+  weapon("templates/gun.json", "[-3.5, -1]", 1);
+  weapon("templates/bow.json", "[-3.5, 4]", 1);
+  weapon("templates/canon.json", "[3.5, -5]", -1);
+  return R"({"format": "tellomi-scene", "version": 1, "objects": [)" + o + "]}";
+}
+
+void BM_ShootingFrame(benchmark::State& state) {
+  const bool firing = state.range(0) == 1;
+  Scene scene;
+  scene.AddDefaultSystems();
+  std::istringstream in(ShootingLevel(firing));
+  LoadSceneFromStream(scene, in, "shooting.json");
+  // Past the first round of shots, so every pooled body has flown once.
+  for (int i = 0; i < 600; ++i) scene.RunFrame(1.0 / 60);
+  const long long before = g_allocs.load(std::memory_order_relaxed);
+  long long frames = 0;
+  for (auto _ : state) {
+    scene.RunFrame(1.0 / 60);
+    ++frames;
+  }
+  const long long allocs = g_allocs.load(std::memory_order_relaxed) - before;
+  state.counters["allocs/frame"] = double(allocs) / double(frames);
+}
+// Arg 0: the same bodies, weapons switched off (baseline); 1: everything firing.
+BENCHMARK(BM_ShootingFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tellomi

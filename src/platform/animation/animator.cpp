@@ -225,12 +225,19 @@ void Animator::Evaluate(float dt) {
 
 void Animator::FireEvents(const AnimationClip& clip, double from, double to, bool includeFrom,
                           uint64_t serial) {
-  ForEachEventIn(clip, from, to, includeFrom, [&](const ClipEvent& e) {
-    bool heard = Object().SendMessage(e.method, e.arg);
-    if (!heard && unheard_.insert(e.method).second)
-      LogWarn("animation '{}' on '{}': no component answers event '{}'", clip.name, Object().Path(),
-              e.method);
-    return StillCurrent(serial);
+  // One captured pointer keeps the callback in std::function's own storage: no allocation for
+  // every animator every frame.
+  struct Window {
+    Animator* self;
+    const AnimationClip* clip;
+    uint64_t serial;
+  } w{this, &clip, serial};
+  ForEachEventIn(clip, from, to, includeFrom, [&w](const ClipEvent& e) {
+    bool heard = w.self->Object().SendMessage(e.method, e.arg);
+    if (!heard && w.self->unheard_.insert(e.method).second)
+      LogWarn("animation '{}' on '{}': no component answers event '{}'", w.clip->name,
+              w.self->Object().Path(), e.method);
+    return w.self->StillCurrent(w.serial);
   });
 }
 

@@ -35,6 +35,7 @@
 #include "screens/pause_panel.h"
 #include "screens/setting_panel.h"
 #include "screens/shop_panel.h"
+#include "screens/skin_trials.h"
 #include "screens/win_game_panel.h"
 
 namespace tellomi {
@@ -129,12 +130,14 @@ void Controller::Awake() {
   Navigator::Attach(&current, &prev, [this](screen showing) { BackFrom(showing); });
   Prefs().SetChapterTotalSource([this] { return chapterTotal; });
   SetUpPremiumChapter();
+  InstallSkinTrial();
   StartSequence(GoHome());
 }
 
 void Controller::OnDestroy() {
   if (Instance() == this) {
     Prefs().SetChapterTotalSource({});
+    UninstallSkinTrial();
     SetLevelFlow(nullptr);
     Navigator::Detach(&current);
   }
@@ -234,6 +237,10 @@ void Controller::OnClickChapterBtn() {
 
 void Controller::OnClickPlusCoin() {
   StartSequence(GoToCoinShop());
+}
+
+void Controller::OpenSkinShop() {
+  StartSequence(GoToSkinShop());
 }
 
 void Controller::OnClickPauseButton() {
@@ -345,6 +352,14 @@ Sequence Controller::GoToCoinShop() {
     shopPanel->Init();
     shopPanel->OnClickCoinBtn();
   }
+  co_await NextFrame{};
+}
+
+Sequence Controller::GoToSkinShop() {
+  // Through the home screen, as its own cart does, so a level in play is cleaned up first.
+  CloseScreensForHome(false);
+  PrepareHome(false);
+  if (homeController) homeController->OnClickShopBtn();
   co_await NextFrame{};
 }
 

@@ -146,6 +146,8 @@ class Controller final : public Component, public SingleInstance<Controller>, pu
   void OnClickButtonHome();
   void OnClickChapterBtn();
   void OnClickPlusCoin();
+  // The shop on its themes page, from wherever the player is (a level in play is left).
+  void OpenSkinShop();
   void OnClickPauseButton();
   void PrepareHome(bool toHome);
   void PrepareMenu(bool toMenu) override;
@@ -200,6 +202,7 @@ class Controller final : public Component, public SingleInstance<Controller>, pu
   Sequence GoHome();
   Sequence GoToChapterMenu();
   Sequence GoToCoinShop();
+  Sequence GoToSkinShop();
   Sequence WaitActiveGame(LevelDataPtr levelData);
   Sequence ShowChapterNotice(bool premium);
   // Steps 1 and 2 of going home; the coin shop leaves the rate panel and the challenge menu

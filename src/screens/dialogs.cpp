@@ -1,7 +1,11 @@
 #include "screens/dialogs.h"
 
+#include <algorithm>
+#include <string>
+
 #include "flow/controller.h"
 #include "flow/navigator.h"
+#include "level/game_services.h"
 #include "platform/app/quit_request.h"
 #include "platform/animation/animator.h"
 #include "platform/core/log.h"
@@ -11,6 +15,8 @@
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 #include "progress/pref_values.h"
+#include "progress/prefs.h"
+#include "screens/challenge_menu.h"
 #include "screens/framework/panel.h"
 #include "screens/game_over_panels.h"
 #include "screens/home_controller.h"
@@ -29,6 +35,10 @@ bool ThreeStarOfferShowing(const Controller* app) {
 }
 
 // Starts a pop-up's closing animation, which ends in its ClosePanel; false when it has none.
+void SetShown(GameObject* o, bool shown) {
+  if (o) o->SetActive(shown);
+}
+
 bool StartClosing(Component& popup) {
   Animator* anim = popup.Object().GetComponent<Animator>();
   if (!anim || !popup.Object().ActiveInHierarchy() ||
@@ -45,11 +55,25 @@ void MessageController::Fields(FieldVisitor& v) {
   v("message", message);
   v("titleText", titleText);
   v("messageText", messageText);
+  v("messageText2", messageText2);
+  v("playText", playText);
+  v("okBtn1", okBtn1);
+  v("okBtn2", okBtn2);
+  v("playBtn", playBtn);
+  v("shopBtn", shopBtn);
+  v("previewSkinImg", previewSkinImg);
+  v("previewSprites", previewSprites);
+  int shown = static_cast<int>(variant);
+  v("variant", shown);
+  variant = static_cast<Variant>(std::clamp(shown, 0, 3));
+  v("skinID", skinID);
 }
 
 bool MessageController::Call(std::string_view method, const MessageArg& arg) {
   if (method == "OnClickOkButton") return arg.probe || (OnClickOkButton(), true);
   if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
+  if (method == "OpenShop") return arg.probe || (OpenShop(), true);
+  if (method == "PlayNormalMode") return arg.probe || (PlayNormalMode(), true);
   return Component::Call(method, arg);
 }
 
@@ -67,20 +91,68 @@ void MessageController::OnDisable() {
 }
 
 void MessageController::SetUp(std::string_view newTitle, std::string_view newMessage) {
-  title = newTitle;
-  message = newMessage;
-  LogInfo("message: {} / {}", title, message);
-  Active();
+  Show(newTitle, newMessage, Variant::Plain, 0);
+}
+
+void MessageController::SetUp(std::string_view newTitle, std::string_view newMessage, int skin) {
+  Show(newTitle, newMessage, Variant::Skin, skin);
+}
+
+void MessageController::SetUpShop(std::string_view newTitle, std::string_view newMessage,
+                                  int skin) {
+  Show(newTitle, newMessage, Variant::Shop, skin);
 }
 
 void MessageController::SetUp(std::string_view newTitle, std::string_view newMessage,
                               bool /*isChallenge*/) {
-  SetUp(newTitle, newMessage);
+  Show(newTitle, newMessage, Variant::Play, 0);
+}
+
+void MessageController::Show(std::string_view newTitle, std::string_view newMessage, Variant v,
+                             int skin) {
+  title = newTitle;
+  message = newMessage;
+  variant = v;
+  skinID = skin;
+  LogInfo("message: {} / {}", title, message);
+  Active();
+}
+
+void MessageController::Layout() {
+  const bool besidePreview = variant == Variant::Skin || variant == Variant::Shop;
+  ui::Text* line = besidePreview && messageText2 ? messageText2 : messageText;
+  ui::Text* other = line == messageText ? messageText2 : messageText;
+  if (line) {
+    line->text = message;
+    line->Object().SetActive(true);
+  }
+  if (other) other->Object().SetActive(false);
+
+  bool play = false;
+  if (variant == Variant::Play) {
+    const int current = Prefs().GetCurrentLevel(GameMode::Normal);
+    play = current < Controller::GetTotalLevel(GameMode::Normal);
+    if (play && playText)
+      playText->text = "PLAY\n<size=30>(LEVEL " + std::to_string(current + 1) + ")</size>";
+  }
+  const bool shop = variant == Variant::Shop;
+  SetShown(okBtn1, !shop && !play);
+  SetShown(okBtn2, shop || play);
+  SetShown(playBtn, play);
+  SetShown(shopBtn, shop);
+
+  if (previewSkinImg) {
+    std::string sprite;
+    if (skinID >= 0 && skinID < static_cast<int>(previewSprites.size()))
+      sprite = previewSprites[static_cast<size_t>(skinID)];
+    if (!sprite.empty()) previewSkinImg->sprite = sprite;
+    previewSkinImg->Object().SetActive(besidePreview);
+  }
 }
 
 void MessageController::Active() {
   if (titleText) titleText->text = title;
-  if (messageText) messageText->text = message;
+  Layout();
   // Asked again while it closes: it opens anew, so the closing end cannot hide the new message.
   if (closing_ && Object().ActiveSelf()) Object().SetActive(false);
   closing_ = false;
@@ -97,6 +169,20 @@ void MessageController::ClosePanel() {
   Controller* app = Controller::Instance();
   if (ThreeStarOfferShowing(app)) app->get3StarPanel->isCountDown = true;
   Object().SetActive(false);
+}
+
+void MessageController::OpenShop() {
+  Deactive();
+  if (Controller* app = Controller::Instance()) app->OpenSkinShop();
+}
+
+void MessageController::PlayNormalMode() {
+  Controller* app = Controller::Instance();
+  if (app && app->challengeButtonManager) app->challengeButtonManager->Deactive();
+  Object().SetActive(false);
+  closing_ = false;
+  game_services::LogEvent("Click_PlayNormalMode");
+  if (app && app->homeController) app->homeController->OnClickPlayNowBtn();
 }
 
 bool MessagePanel::Call(std::string_view method, const MessageArg& arg) {

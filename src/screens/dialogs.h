@@ -14,14 +14,28 @@ class Image;
 class Text;
 }  // namespace ui
 
-// The message box: a title and a message with one OK button. A box opened without SetUp (the
-// no-advertisement dialog) shows the title and message its scene gives it.
+// The message box: a title and a message with OK, beside a skin preview, with a shop button or
+// with a play button. A box opened without SetUp (the no-advertisement dialog) shows the title
+// and message its scene gives it, plain.
 class MessageController final : public Component {
  public:
+  enum class Variant { Plain, Skin, Shop, Play };
+
   std::string title;
   std::string message;
   ui::Text* titleText = nullptr;
   ui::Text* messageText = nullptr;
+  // The message line beside the skin preview.
+  ui::Text* messageText2 = nullptr;
+  ui::Text* playText = nullptr;
+  GameObject* okBtn1 = nullptr;
+  GameObject* okBtn2 = nullptr;
+  GameObject* playBtn = nullptr;
+  GameObject* shopBtn = nullptr;
+  ui::Image* previewSkinImg = nullptr;
+  std::vector<std::string> previewSprites;
+  Variant variant = Variant::Plain;
+  int skinID = 0;
 
   void Fields(FieldVisitor& v) override;
   bool Call(std::string_view method, const MessageArg& arg) override;
@@ -29,14 +43,21 @@ class MessageController final : public Component {
   void OnDisable() override;
 
   void SetUp(std::string_view newTitle, std::string_view newMessage);
+  void SetUp(std::string_view newTitle, std::string_view newMessage, int skin);
+  void SetUpShop(std::string_view newTitle, std::string_view newMessage, int skin);
+  // With a play button for the next Normal level (only OK once every one is played).
   void SetUp(std::string_view newTitle, std::string_view newMessage, bool isChallenge);
   void Active();
   // Starts the closing animation, whose end calls ClosePanel (at once without an animator).
   void Deactive();
   void OnClickOkButton() { Deactive(); }
   void ClosePanel();
+  void OpenShop();
+  void PlayNormalMode();
 
  private:
+  void Show(std::string_view newTitle, std::string_view newMessage, Variant v, int skin);
+  void Layout();
   bool closing_ = false;
 };
 

@@ -26,6 +26,7 @@
 #include "progress/pref_info.h"
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
+#include "progress/skin_trial.h"
 #include "screens/coins/coin_controller.h"
 #include "screens/coins/coins.h"
 #include "screens/dialogs.h"
@@ -219,18 +220,14 @@ void WinGamePanel::SetUp() {
 void WinGamePanel::OfferBonus(int previousStars) {
   SetShown(freeCoinBtn, false);
   SetShown(freeTrialBtn, false);
-  // A multiplier needs coins to multiply: with nothing earned the free coins are offered, as for
-  // a level that already had three stars.
-  if (previousStars == 3 || earnedCoin == 0) {
+  if (previousStars == 3) {
     SetShown(replayButton, false);
     SetShown(freeCoinBtn, true);
     SetInteractable(freeCoinBtn, true);
     return;
   }
-  if (GameRandom().Value() <= kTrialChance && ReadInt(KeyOf(PrefId::FreeTrialSkin)) == 0) {
-    std::vector<int> notOwned;
-    for (int id = 1; id <= kSkinCount; ++id)
-      if (!Prefs().GetSkin(id)) notOwned.push_back(id);
+  if (GameRandom().Value() <= kTrialChance && !skin_trial::Running()) {
+    const std::vector<int> notOwned = skin_trial::Candidates();
     if (!notOwned.empty()) {
       currentFreeSkinID =
           notOwned[size_t(GameRandom().Range(0, static_cast<int>(notOwned.size())))];
@@ -240,6 +237,14 @@ void WinGamePanel::OfferBonus(int previousStars) {
       SetInteractable(freeTrialBtn, true);
       return;
     }
+  }
+  // A multiplier needs coins to multiply: with nothing earned the free coins are offered, as for
+  // a level that already had three stars.
+  if (earnedCoin == 0) {
+    SetShown(replayButton, false);
+    SetShown(freeCoinBtn, true);
+    SetInteractable(freeCoinBtn, true);
+    return;
   }
   // Interactable once the extra-coins sequence has set its multiplier.
   SetShown(x2CoinButton, true);
@@ -333,16 +338,14 @@ void WinGamePanel::GetFreeTrial() {
 }
 
 void WinGamePanel::StartTrial(int skin) {
-  PrefBatch batch;
-  WriteInt(KeyOf(PrefId::LastUseSkin), PrefInfo::GetHumanSkinID());
-  WriteInt(KeyOf(PrefId::FreeTrialSkin), skin);
-  WriteMoment(KeyOf(PrefId::FreeTrialTime), WallClock::Now());
-  PrefInfo::SetHumanSkinID(skin);
+  skin_trial::StartOffered(skin, WallClock::Now());
   if (groupAni) groupAni->SetSkin(std::to_string(skin));
+  game_services::SkinChanged();
   if (Controller* app = Controller::Instance(); app && app->restoreSuccess)
     app->restoreSuccess->SetUp("FREE TRIAL STARTED",
                                "CONGRATULATION!\nYou just received a special theme for FREE for "
-                               "10 minutes");
+                               "10 minutes",
+                               skin);
   SetShown(freeTrialBtn, false);
 }
 

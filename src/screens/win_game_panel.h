@@ -31,7 +31,6 @@ class WinGamePanel final : public Panel, public SingleInstance<WinGamePanel> {
   static constexpr float kFirstStarDelay = 0.1f;
   static constexpr double kConnectionCheckGap = 60;
   static constexpr float kTrialChance = 0.1f;
-  static constexpr int kSkinCount = 7;
 
   GameObject* replayButton = nullptr;
   GameObject* nextLevelButton = nullptr;
@@ -82,6 +81,8 @@ class WinGamePanel final : public Panel, public SingleInstance<WinGamePanel> {
   void OnWatchAd();
   // The coin flight of `earn` coins once the cross-promotion is out of the way.
   void DisplayCoin(int earn);
+  // The offered trial, granted once its advertisement was watched.
+  void StartTrial(int skin);
 
  private:
   Sequence ShowButtonsLater(float seconds);
@@ -90,7 +91,6 @@ class WinGamePanel final : public Panel, public SingleInstance<WinGamePanel> {
   Sequence DisplayCoinSequence(int earn);
   void OfferBonus(int previousStars);
   void GrantExtraCoins();
-  void StartTrial(int skin);
   void GoOn();
   // The top bar's coin count when it shows, else the panel's own.
   void TakeCounter();

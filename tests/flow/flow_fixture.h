@@ -114,6 +114,8 @@ class FlowTest : public ::testing::Test {
     WallClock::Set(std::chrono::system_clock::from_time_t(1'800'000'000));
     SoundManager::DeviceOptions().silent = true;
     SetStageHooks(&stage_);
+    // Past the first level's skin trial, whose message would hold the back key.
+    WriteInt(KeyOf(PrefId::HalloweenEvent), 1);
     SetLogObserver([this](LogLevel level, std::string_view text) {
       if (level >= LogLevel::Warn) problems_.emplace_back(text);
     });

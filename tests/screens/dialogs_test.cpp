@@ -1,9 +1,11 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "level/level_rules.h"
 #include "platform/scene/game_object.h"
 #include "platform/ui/image.h"
 #include "platform/ui/selectable.h"
@@ -341,6 +343,56 @@ TEST_F(DialogsTest, AMessageDuringTheClosingAnimationStaysOpen) {
   Run(0.5);
   EXPECT_TRUE(Shown(&box));
   EXPECT_EQ(box.messageText->text, "second");
+}
+
+// The challenge refusal's play button leads to the next Normal level, or is left out for a
+// player who has played them all.
+TEST_F(DialogsTest, TheRefusalsPlayButtonStartsTheNextNormalLevel) {
+  struct Case {
+    int played;
+    bool play;
+  };
+  for (const Case c : {Case{7, true}, Case{LevelRules::GetTotalLevel(GameMode::Normal), false}}) {
+    SCOPED_TRACE(c.played);
+    scene_.reset();
+    Load();
+    Run(1.1);
+    std::vector<std::string> events;
+    Services().logEvent = [&events](std::string_view name) { events.emplace_back(name); };
+    WriteInt(KeyOf(PrefId::CurrentLevel, GameMode::Normal), c.played);
+    MessageController& box = *App().restoreSuccess;
+    box.SetUp("LIMIT CHALLENGE", "FINISH 30 LEVELS IN NORMAL MODE\nTO PLAY THIS MODE", true);
+    Frames(1);
+    EXPECT_TRUE(Shown(box.messageText));
+    EXPECT_FALSE(Shown(box.previewSkinImg) || Shown(box.shopBtn));
+    EXPECT_EQ(Shown(box.okBtn1), !c.play);
+    EXPECT_EQ(Shown(box.okBtn2), c.play);
+    EXPECT_EQ(Shown(box.playBtn), c.play);
+    if (!c.play) continue;
+    EXPECT_EQ(box.playText->text, "PLAY\n<size=30>(LEVEL 8)</size>");
+    Tap(box.playBtn);
+    Run(0.5);
+    EXPECT_FALSE(Shown(&box));
+    EXPECT_EQ(events.front(), "Click_PlayNormalMode");
+    EXPECT_EQ(App().current, screen::game);
+    EXPECT_EQ(Level().currentLevel, 8);
+  }
+}
+
+// A plain message after a preview or a shop one shows none of their parts.
+TEST_F(DialogsTest, EachVariantShowsOnlyItsOwnParts) {
+  Load();
+  Run(1.1);
+  MessageController& box = *App().restoreSuccess;
+  box.SetUpShop("FREE TRIAL ENDED", "gone", 3);
+  Frames(1);
+  EXPECT_TRUE(Shown(box.shopBtn) && Shown(box.previewSkinImg) && Shown(box.messageText2));
+  box.SetUp("Message", "Not enough coin");
+  Frames(1);
+  EXPECT_TRUE(Shown(box.okBtn1) && Shown(box.messageText));
+  EXPECT_FALSE(Shown(box.shopBtn) || Shown(box.okBtn2) || Shown(box.previewSkinImg) ||
+               Shown(box.messageText2));
+  EXPECT_EQ(box.messageText->text, "Not enough coin");
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ class ScreensTest : public ::testing::Test {
     WallClock::Set(std::chrono::system_clock::from_time_t(1'800'000'000));
     SoundManager::DeviceOptions().silent = true;
     LoadProjectLayers();
+    // Past the first level's skin trial, whose message would hold the back key; its own cases
+    // clear this.
+    WriteInt(KeyOf(PrefId::HalloweenEvent), 1);
   }
 
   void TearDown() override {

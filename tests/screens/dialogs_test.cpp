@@ -93,8 +93,9 @@ const DialogCase kDialogs[] = {
      [](DialogsTest& t) { t.App().homeController->PlayChallenge(GameMode::Limit); },
      "RestoreSuccess",
      {{"Ribbon/Title", "LIMIT CHALLENGE"},
-      {"Message", "FINISH 75 LEVELS IN NORMAL MODE\nTO PLAY THIS MODE"}},
-     {"OkButton"},
+      {"Message", "FINISH 75 LEVELS IN NORMAL MODE\nTO PLAY THIS MODE"},
+      {"PlayButton/Label", "PLAY\n<size=30>(LEVEL 1)</size>"}},
+     {"OkButton2"},
      [](DialogsTest& t) { EXPECT_EQ(t.App().current, screen::home); }},
     {"NoAdvertisementDialogShowsItsSceneText",
      [](DialogsTest& t) {

@@ -96,11 +96,13 @@ set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 # Library dependencies come from what the binaries link (dpkg-shlibdeps); the fonts the text
-# renderer opens by path are named by hand.
+# renderer opens by path, and the libraries the game opens at first use (the SVG renderer with
+# cairo, libcurl), are named by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME tellomi)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "fonts-comfortaa, fonts-dejavu-core, fonts-wqy-microhei")
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS
+  "fonts-comfortaa, fonts-dejavu-core, fonts-wqy-microhei, librsvg2-2, libcairo2, libcurl4")
 # Each package's description starts with its own summary line; CPack's one summary would
 # otherwise go on top of both.
 set(CPACK_DEBIAN_GAME_DESCRIPTION

@@ -149,8 +149,19 @@ AudioClip AudioSystem::Clip(std::string_view name) {
     }
   }
 
+  std::error_code sizeError;
   if (data->path.empty()) {
     LogWarn("audio: no clip \"{}\" in {}", name, audioDir_);
+  } else if (deviceOpen_ && std::filesystem::file_size(data->path, sizeError) >= kStreamBytes &&
+             !sizeError) {
+    // A music track decoded whole costs megabytes; the mixer streams it instead.
+    data->music = Mix_LoadMUS(data->path.c_str());
+    if (data->music == nullptr) {
+      LogWarn("audio: cannot read clip {}: {}", data->path, Mix_GetError());
+    } else {
+      data->length = SoundFileLength(data->path).value_or(0);
+      data->valid = true;
+    }
   } else if (deviceOpen_) {
     data->chunk = Mix_LoadWAV(data->path.c_str());
     if (data->chunk == nullptr) {
@@ -224,8 +235,24 @@ void AudioSystem::ReleaseOwnChannel(int channel) {
 AudioSystem::Voice AudioSystem::StartVoice(const AudioClip& clip, int channel, float volume,
                                            float rate, bool loop, bool paused) {
   Voice v{nextVoice_++, -1};
-  if (!deviceOpen_ || !clip.data_ || clip.data_->chunk == nullptr) return v;
+  if (!deviceOpen_ || !clip.data_) return v;
   audio_detail::ClipData& data = *clip.data_;
+  if (data.music != nullptr) {
+    // A stream plays at its own pitch; a new one replaces the one playing.
+    Mix_VolumeMusic(paused ? 0 : ToMixVolume(volume));
+    if (Mix_PlayMusic(data.music, loop ? -1 : 1) < 0) {
+      LogDebug("audio: cannot play {}: {}", data.name, Mix_GetError());
+      return v;
+    }
+    if (paused) {
+      Mix_PauseMusic();
+      Mix_VolumeMusic(ToMixVolume(volume));
+    }
+    v.music = true;
+    musicVoice_ = v.id;
+    return v;
+  }
+  if (data.chunk == nullptr) return v;
   Mix_Chunk* chunk = data.chunk;
   if (std::abs(rate - 1.0f) > 0.005f && deviceS16_) {
     const int key = static_cast<int>(std::lround(rate * 100));
@@ -257,11 +284,19 @@ AudioSystem::Voice AudioSystem::StartVoice(const AudioClip& clip, int channel, f
 }
 
 bool AudioSystem::VoiceSounding(const Voice& v) const {
+  if (v.music) return deviceOpen_ && musicVoice_ == v.id && Mix_PlayingMusic() != 0;
   return deviceOpen_ && v.channel >= 0 && channelVoice_[static_cast<size_t>(v.channel)] == v.id &&
          Mix_Playing(v.channel) != 0;
 }
 
 void AudioSystem::HaltVoice(const Voice& v) {
+  if (v.music) {
+    if (deviceOpen_ && musicVoice_ == v.id) {
+      Mix_HaltMusic();
+      musicVoice_ = 0;
+    }
+    return;
+  }
   if (!deviceOpen_ || v.channel < 0 || channelVoice_[static_cast<size_t>(v.channel)] != v.id) {
     return;
   }
@@ -270,11 +305,24 @@ void AudioSystem::HaltVoice(const Voice& v) {
 }
 
 void AudioSystem::SetVoiceVolume(const Voice& v, float volume) {
-  if (VoiceSounding(v)) Mix_Volume(v.channel, ToMixVolume(volume));
+  if (!VoiceSounding(v)) return;
+  if (v.music) {
+    Mix_VolumeMusic(ToMixVolume(volume));
+  } else {
+    Mix_Volume(v.channel, ToMixVolume(volume));
+  }
 }
 
 void AudioSystem::PauseVoice(const Voice& v, bool paused) {
   if (!VoiceSounding(v)) return;
+  if (v.music) {
+    if (paused) {
+      Mix_PauseMusic();
+    } else {
+      Mix_ResumeMusic();
+    }
+    return;
+  }
   if (paused) {
     Mix_Pause(v.channel);
   } else {
@@ -283,7 +331,7 @@ void AudioSystem::PauseVoice(const Voice& v, bool paused) {
 }
 
 void AudioSystem::ExpireVoice(const Voice& v, double seconds) {
-  if (VoiceSounding(v)) {
+  if (VoiceSounding(v) && !v.music) {
     Mix_ExpireChannel(v.channel, std::max(1, static_cast<int>(std::lround(seconds * 1000))));
   }
 }

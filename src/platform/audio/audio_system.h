@@ -51,6 +51,10 @@ class AudioSystem {
   bool IsSilent() const { return !deviceOpen_; }
   const std::string& AudioDirectory() const { return audioDir_; }
 
+  // Files at least this long stream from disk while they play (the music) instead of being
+  // decoded whole; one streams at a time.
+  static constexpr long kStreamBytes = 48 * 1024;
+
   // Loads "<name>.ogg" or "<name>.wav" once and caches it. A missing or unreadable file logs one
   // warning and gives a clip that plays nothing.
   AudioClip Clip(std::string_view name);
@@ -75,6 +79,7 @@ class AudioSystem {
   struct Voice {
     uint64_t id = 0;
     int channel = -1;  // -1: not on the device
+    bool music = false;  // on the mixer's one music stream
   };
 
   // Starts a clip on `channel` (-1: any free one). Gives a voice with no channel when silent or
@@ -107,6 +112,7 @@ class AudioSystem {
   double time_ = 0;
   uint64_t nextVoice_ = 1;
   std::vector<uint64_t> channelVoice_;  // which voice each channel was last given
+  uint64_t musicVoice_ = 0;             // which voice the music stream was last given
   std::vector<bool> ownChannelTaken_;   // channels kept for players' own clips
   std::vector<AudioPlayer*> players_;
   std::map<std::string, std::shared_ptr<audio_detail::ClipData>, std::less<>> clips_;

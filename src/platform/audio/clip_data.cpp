@@ -9,6 +9,8 @@ void ClipData::Release() {
   resampled.clear();
   if (chunk) Mix_FreeChunk(chunk);
   chunk = nullptr;
+  if (music) Mix_FreeMusic(music);
+  music = nullptr;
 }
 
 }  // namespace tellomi::audio_detail

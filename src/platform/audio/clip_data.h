@@ -4,6 +4,7 @@
 #include <string>
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace tellomi::audio_detail {
 
@@ -22,6 +23,7 @@ struct ClipData {
   double length = 0;
   bool valid = false;
   Mix_Chunk* chunk = nullptr;           // null on a silent backend
+  _Mix_Music* music = nullptr;          // long tracks stream from the file instead of a chunk
   std::map<int, Mix_Chunk*> resampled;  // pitch-shifted copies, by playback rate in hundredths
 };
 

@@ -1,5 +1,7 @@
 #include "platform/net/web_client.h"
 
+// Plain functions, not the checking macros: they are called through pointers.
+#define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,15 +15,64 @@
 #include <unordered_set>
 
 #include "platform/core/log.h"
+#include "platform/core/shared_library.h"
 
 namespace tellomi {
 
 namespace {
 
-void GlobalInit() {
+// libcurl, opened when the first request to an address goes out: with every address empty (the
+// default) a run never loads it or the TLS and name libraries it brings.
+struct CurlLibrary {
+  bool ok = false;
+  std::string error;
+  decltype(&::curl_global_init) global_init = nullptr;
+  decltype(&::curl_easy_init) easy_init = nullptr;
+  decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&::curl_slist_append) slist_append = nullptr;
+  decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+  decltype(&::curl_multi_init) multi_init = nullptr;
+  decltype(&::curl_multi_add_handle) multi_add_handle = nullptr;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle = nullptr;
+  decltype(&::curl_multi_perform) multi_perform = nullptr;
+  decltype(&::curl_multi_info_read) multi_info_read = nullptr;
+  decltype(&::curl_multi_poll) multi_poll = nullptr;
+  decltype(&::curl_multi_wakeup) multi_wakeup = nullptr;
+  decltype(&::curl_multi_cleanup) multi_cleanup = nullptr;
+};
+
+const CurlLibrary& Curl() {
+  static CurlLibrary lib;
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    static SharedLibrary curl({"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"});
+    bool ok = curl.IsOpen();
+    ok = ok && curl.Bind("curl_global_init", lib.global_init);
+    ok = ok && curl.Bind("curl_easy_init", lib.easy_init);
+    ok = ok && curl.Bind("curl_easy_setopt", lib.easy_setopt);
+    ok = ok && curl.Bind("curl_easy_cleanup", lib.easy_cleanup);
+    ok = ok && curl.Bind("curl_easy_getinfo", lib.easy_getinfo);
+    ok = ok && curl.Bind("curl_easy_strerror", lib.easy_strerror);
+    ok = ok && curl.Bind("curl_slist_append", lib.slist_append);
+    ok = ok && curl.Bind("curl_slist_free_all", lib.slist_free_all);
+    ok = ok && curl.Bind("curl_multi_init", lib.multi_init);
+    ok = ok && curl.Bind("curl_multi_add_handle", lib.multi_add_handle);
+    ok = ok && curl.Bind("curl_multi_remove_handle", lib.multi_remove_handle);
+    ok = ok && curl.Bind("curl_multi_perform", lib.multi_perform);
+    ok = ok && curl.Bind("curl_multi_info_read", lib.multi_info_read);
+    ok = ok && curl.Bind("curl_multi_poll", lib.multi_poll);
+    ok = ok && curl.Bind("curl_multi_wakeup", lib.multi_wakeup);
+    ok = ok && curl.Bind("curl_multi_cleanup", lib.multi_cleanup);
+    lib.ok = ok;
+    if (!ok) lib.error = "network library unavailable: " + curl.Error();
+    if (ok) lib.global_init(CURL_GLOBAL_DEFAULT);
+  });
+  return lib;
 }
+
 
 struct Transfer {
   uint64_t id = 0;
@@ -62,46 +113,46 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 bool SetUp(Transfer& t) {
-  CURL* c = curl_easy_init();
+  CURL* c = Curl().easy_init();
   if (!c) return false;
   t.easy = c;
   const WebRequest& r = t.request;
-  curl_easy_setopt(c, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  Curl().easy_setopt(c, CURLOPT_URL, r.url.c_str());
+  Curl().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  Curl().easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   // A proxy setting in the environment must not catch requests to this machine.
-  curl_easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  Curl().easy_setopt(c, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
   auto ms = static_cast<long>(std::max(0.001, r.timeoutSeconds) * 1000.0);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ms);
-  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxResponseBytes));
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorBuffer);
+  Curl().easy_setopt(c, CURLOPT_TIMEOUT_MS, ms);
+  Curl().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ms);
+  Curl().easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxResponseBytes));
+  Curl().easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
+  Curl().easy_setopt(c, CURLOPT_WRITEDATA, &t);
+  Curl().easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
+  Curl().easy_setopt(c, CURLOPT_HEADERDATA, &t);
+  Curl().easy_setopt(c, CURLOPT_ERRORBUFFER, t.errorBuffer);
   if (r.method == "GET") {
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(c, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+    Curl().easy_setopt(c, CURLOPT_CUSTOMREQUEST, r.method.c_str());
   }
   if (!r.body.empty() || r.method == "POST" || r.method == "PUT") {
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, r.body.data());
+    Curl().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
+    Curl().easy_setopt(c, CURLOPT_POSTFIELDS, r.body.data());
   }
   // No "Expect: 100-continue" pause before a body.
-  t.headers = curl_slist_append(t.headers, "Expect:");
+  t.headers = Curl().slist_append(t.headers, "Expect:");
   for (const auto& [name, value] : r.headers)
-    t.headers = curl_slist_append(t.headers, (name + ": " + value).c_str());
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
+    t.headers = Curl().slist_append(t.headers, (name + ": " + value).c_str());
+  Curl().easy_setopt(c, CURLOPT_HTTPHEADER, t.headers);
   return true;
 }
 
 void Release(Transfer& t) {
-  if (t.easy) curl_easy_cleanup(t.easy);
-  if (t.headers) curl_slist_free_all(t.headers);
+  if (t.easy) Curl().easy_cleanup(t.easy);
+  if (t.headers) Curl().slist_free_all(t.headers);
   t.easy = nullptr;
   t.headers = nullptr;
 }
@@ -122,17 +173,19 @@ struct WebClient::Impl {
   std::thread worker;
 
   void Run();
+  // Opens the library and starts the transfer thread on the first real request.
+  bool Start();
   void Finish(std::unique_ptr<Transfer> t, CURLcode code);
 };
 
 void WebClient::Impl::Finish(std::unique_ptr<Transfer> t, CURLcode code) {
   if (code == CURLE_OK) {
-    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->response.status);
+    Curl().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->response.status);
   } else {
     t->response.status = 0;
     t->response.error = t->overLimit ? "answer larger than the limit"
                         : t->errorBuffer[0] ? std::string(t->errorBuffer)
-                                            : std::string(curl_easy_strerror(code));
+                                            : std::string(Curl().easy_strerror(code));
     t->response.body.clear();
   }
   Release(*t);
@@ -154,12 +207,12 @@ void WebClient::Impl::Run() {
           finished.push_back(std::move(t));
           continue;
         }
-        curl_multi_add_handle(multi, t->easy);
+        Curl().multi_add_handle(multi, t->easy);
         running.emplace(t->easy, std::move(t));
       }
       for (auto it = running.begin(); it != running.end();) {
         if (cancelled.erase(it->second->id)) {
-          curl_multi_remove_handle(multi, it->first);
+          Curl().multi_remove_handle(multi, it->first);
           Release(*it->second);
           it = running.erase(it);
         } else {
@@ -168,37 +221,43 @@ void WebClient::Impl::Run() {
       }
     }
     int active = 0;
-    curl_multi_perform(multi, &active);
+    Curl().multi_perform(multi, &active);
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = Curl().multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       auto it = running.find(msg->easy_handle);
       if (it == running.end()) continue;
       CURLcode code = msg->data.result;
-      curl_multi_remove_handle(multi, msg->easy_handle);
+      Curl().multi_remove_handle(multi, msg->easy_handle);
       std::unique_ptr<Transfer> t = std::move(it->second);
       running.erase(it);
       Finish(std::move(t), code);
     }
-    curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 50, nullptr);
+    Curl().multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 50, nullptr);
   }
   for (auto& [easy, t] : running) {
-    curl_multi_remove_handle(multi, easy);
+    Curl().multi_remove_handle(multi, easy);
     Release(*t);
   }
 }
 
-WebClient::WebClient() : impl_(std::make_unique<Impl>()) {
-  GlobalInit();
-  impl_->multi = curl_multi_init();
-  impl_->worker = std::thread([this] { impl_->Run(); });
-}
+WebClient::WebClient() : impl_(std::make_unique<Impl>()) {}
 
 WebClient::~WebClient() {
+  if (!impl_->multi) return;
   impl_->stop = true;
-  curl_multi_wakeup(impl_->multi);
+  Curl().multi_wakeup(impl_->multi);
   impl_->worker.join();
-  curl_multi_cleanup(impl_->multi);
+  Curl().multi_cleanup(impl_->multi);
+}
+
+bool WebClient::Impl::Start() {
+  if (multi) return true;
+  if (!Curl().ok) return false;
+  multi = Curl().multi_init();
+  if (!multi) return false;
+  worker = std::thread([this] { Run(); });
+  return true;
 }
 
 uint64_t WebClient::Send(WebRequest request, Callback callback) {
@@ -221,6 +280,12 @@ uint64_t WebClient::Send(WebRequest request, Callback callback) {
     impl_->fakeAnswers.emplace_back(id, std::move(r));
     return id;
   }
+  if (!impl_->Start()) {
+    WebResponse r;
+    r.error = Curl().ok ? "cannot start a transfer" : Curl().error;
+    impl_->fakeAnswers.emplace_back(id, std::move(r));
+    return id;
+  }
   auto t = std::make_unique<Transfer>();
   t->id = id;
   t->request = std::move(request);
@@ -228,7 +293,7 @@ uint64_t WebClient::Send(WebRequest request, Callback callback) {
     std::lock_guard lock(impl_->mutex);
     impl_->incoming.push_back(std::move(t));
   }
-  curl_multi_wakeup(impl_->multi);
+  Curl().multi_wakeup(impl_->multi);
   return id;
 }
 
@@ -236,9 +301,10 @@ void WebClient::Cancel(uint64_t id) {
   if (!impl_->callbacks.erase(id)) return;
   for (const auto& [fakeId, answer] : impl_->fakeAnswers)
     if (fakeId == id) return;  // never reached the thread
+  if (!impl_->multi) return;
   std::lock_guard lock(impl_->mutex);
   impl_->cancelled.insert(id);
-  curl_multi_wakeup(impl_->multi);
+  Curl().multi_wakeup(impl_->multi);
 }
 
 size_t WebClient::Poll() {

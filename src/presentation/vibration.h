@@ -1,13 +1,18 @@
 #pragma once
 
+#include <vector>
+
 namespace tellomi {
 
-// The device's vibrator. Honours the player's "Vibration" switch; the device itself is not
-// driven yet, so a vibration is only logged.
+// The game's short vibrations, through the device's vibrator (platform/device/vibrator.h).
+// Honours the player's "Vibration" switch; Cancel stops a running one whatever the switch says.
 class Vibration {
  public:
-  // True when the switch allowed it.
+  // True when the switch allowed it (a device without a vibrator then simply does nothing).
   static bool Vibrate(int ms);
+  static bool Vibrate(const std::vector<int>& pattern, int repeat);
+  static void Cancel();
+  static bool HasVibrator();
   // Vibrations allowed so far; for tests.
   static int Count();
   static void ResetCount();

@@ -20,6 +20,7 @@
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
 #include "screens/home_controller.h"
+#include "services/local_notification_manager.h"
 #include "screens/menu_helpers.h"
 #include "services/master_control.h"
 
@@ -172,6 +173,9 @@ void NotiBuyChapter::Fill() {
     const Moment now = WallClock::Now();
     WriteMoment(started, now);
     WriteMoment(KeyOf(PrefId::PremiumCountdownSavedAt), now);
+    // The countdown runs on with the app closed: a notice tells the player when it is over.
+    if (LocalNotificationManager* notices = LocalNotificationManager::Instance())
+      notices->SetNotiPremiumChapter(chap);
   }
   opensAt_ = CountdownEnd(chap);
   ShowCountdown();
@@ -208,6 +212,8 @@ void NotiBuyChapter::Unlock() {
   Controller* app = Controller::Instance();
   if (app) app->SetRewardUser();
   Prefs().SetChapterState(chap);
+  if (LocalNotificationManager* notices = LocalNotificationManager::Instance())
+    notices->CancelNotiPremiumChapter(chap);
   game_services::LogEvent("premium_unlock_chapter_ads_" + (app ? app->placePremium : "") + "_" +
                           LevelRules::convertLv(chap));
   ClosePanel();

@@ -9,6 +9,7 @@
 #include "flow/controller.h"
 #include "level/game_services.h"
 #include "level/game_controller.h"
+#include "level/level_rules.h"
 #include "platform/core/log.h"
 #include "platform/driver/script_driver.h"
 #include "platform/scene/game_object.h"
@@ -19,6 +20,7 @@
 #include "platform/net/service_settings.h"
 #include "platform/net/web_client.h"
 #include "platform/ui/text.h"
+#include "progress/pref_values.h"
 #include "services/master_ads_controller.h"
 #include "services/promote_ad_manager.h"
 
@@ -112,6 +114,9 @@ void MasterControl::Awake() {
     auto* house = mc ? mc->Object().GetComponentInChildren<PromoteAdManager>() : nullptr;
     return house && house->IsCrossPromoShowing();
   };
+  Services().logInternet = [](int chapter) {
+    if (MasterControl* mc = Instance()) mc->LogInternet(chapter);
+  };
   Services().closeCrossPromo = [] {
     MasterControl* mc = Instance();
     if (auto* house = mc ? mc->Object().GetComponentInChildren<PromoteAdManager>() : nullptr)
@@ -142,6 +147,7 @@ void MasterControl::OnDestroy() {
     Services().showInterstitialAd = nullptr;
     Services().isCrossPromoShowing = nullptr;
     Services().closeCrossPromo = nullptr;
+    Services().logInternet = nullptr;
   }
   ReleaseInstance();
 }
@@ -200,6 +206,18 @@ void MasterControl::CheckInternet(std::function<void(bool)> action, bool useWait
   }
   if (!networkReachable) isConnected = false;
   if (action) action(networkReachable);
+}
+
+void MasterControl::LogInternet(int chapter) {
+  LogInfo("internet at the end of chapter {}", chapter);
+  if (chapter < ReadInt(KeyOf(PrefId::ChapterPremiumStart)) - 1) return;
+  CheckInternet(
+      [chapter](bool connected) {
+        WriteText(KeyOf(PrefId::InternetChapter, chapter), connected ? "_internet" : "_no_internet");
+        game_services::LogEvent("premium_chap_" + LevelRules::convertLv(chapter) +
+                                (connected ? "_end_internet" : "_end_no_internet"));
+      },
+      false);
 }
 
 void MasterControl::CheckInternet() {

@@ -59,6 +59,9 @@ class MasterControl final : public Component, public SingleInstance<MasterContro
   void CheckInternet(std::function<void(bool)> action, bool useWaitingUI);
   void CheckInternet();
   void SetInterstitialTimer(float seconds);
+  // The network state at the end of Normal chapter `chapter`, for the premium-chapter figures:
+  // from the chapter before the first premium one on, stored and sent as an event.
+  void LogInternet(int chapter);
   bool CanPlayInterstitialAd() const;
 
   // The rewarded request as the screens make it: the connectivity check first, the please-wait

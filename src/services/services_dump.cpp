@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/driver/script_driver.h"
+#include "platform/device/vibrator.h"
 #include "platform/driver/state_dump.h"
 #include "platform/net/notifications.h"
 #include "progress/pref_values.h"
@@ -28,6 +29,10 @@ nlohmann::json ServicesSection(Scene&) {
     notices.push_back({{"id", n.id}, {"when", FormatMoment(n.when)}, {"title", n.title},
                        {"text", n.text}, {"params", n.params}});
   out["notifications"] = notices;
+  nlohmann::json shakes = nlohmann::json::array();
+  for (const VibrationRecord& r : Vibrator().Recent()) shakes.push_back(r.pattern);
+  out["vibrator"] = {{"present", Vibrator().HasVibrator()}, {"count", Vibrator().Count()},
+                     {"recent", shakes}};
   return out;
 }
 

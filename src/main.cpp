@@ -7,6 +7,8 @@
 #include "platform/app/app.h"
 #include "platform/app/options.h"
 #include "platform/core/build_info.h"
+#include "tools/level_check.h"
+#include "tools/level_solve.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -24,5 +26,8 @@ int main(int argc, char** argv) {
     std::printf("tellomi %.*s\n", static_cast<int>(version.size()), version.data());
     return 0;
   }
+  if (parsed.checkLevels) return tellomi::level_tools::CheckLevels(parsed.levelFiles, parsed.verbose);
+  if (!parsed.solve.empty())
+    return tellomi::level_tools::SolveLevel(parsed.solve, parsed.write, parsed.verbose);
   return tellomi::RunApp(parsed.options, tellomi::SetUpGame);
 }

@@ -24,15 +24,15 @@ LIBRARY = re.compile(r'^(SDL[^/]*\.h|SDL2/|box2d/|sqlite3\.h|curl/|librsvg/|rsvg
 LIBRARY_ALLOWED = ('src/platform/', 'bench/', 'server/')
 
 GAME_FOLDERS = ('flow', 'level', 'rope', 'figures', 'objects', 'screens', 'progress',
-                'presentation', 'services')
+                'presentation', 'services', 'tools')
 LEVEL_LAYER = ('level', 'rope', 'figures', 'objects')
-ABOVE_LEVEL = ('flow', 'screens', 'services')
+ABOVE_LEVEL = ('flow', 'screens', 'services', 'tools')
 # The game's layers, bottom up; folders of one layer may include each other.
 LAYERS = {
     'progress': 'progress',
     'presentation': 'presentation',
     'level': 'level', 'rope': 'level', 'figures': 'level', 'objects': 'level',
-    'flow': 'app', 'screens': 'app', 'services': 'app',
+    'flow': 'app', 'screens': 'app', 'services': 'app', 'tools': 'app',
 }
 
 

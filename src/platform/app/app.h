@@ -31,6 +31,7 @@ struct AppOptions {
   int width = 540;
   int height = 960;
   bool mute = false;
+  std::string record;          // the player's own drag, release and hold, written as a script
   bool wantsPictures = false;  // a script asks for screenshots: draw headless too
 };
 

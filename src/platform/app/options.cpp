@@ -50,6 +50,14 @@ Plays Tellomi. Without options it opens the game window.
   --services FILE        Outside services' addresses (JSON; default assets/services.json, where
                          every address is empty: the services are off).
   --service KEY=VALUE    Set one service value, e.g. --service cloudSave.baseUrl=http://127.0.0.1:8390
+  --record FILE          In the window: write what the finger does (press, drag, release, hold)
+                         as a driver script that plays back to the same result.
+
+Level tools (docs/levels.md):
+  --check-levels [FILE...]  Check every shipped level, or the named level files: one line per
+                         broken rule, exit 0 when all pass, 1 otherwise (--verbose: fingerprints).
+  --solve FILE [--write] Search a winning route for a level, report its robustness and
+                         difficulty; --write stores it as the level's solution script.
 
 Assets are found in ../share/tellomi beside the binary, else in the installed prefix's
 share/tellomi; a binary in its build tree plays the source tree's assets.
@@ -86,6 +94,17 @@ ParsedOptions ParseCommandLine(const std::vector<std::string>& args) {
       window = true;
     } else if (a == "--mute") {
       o.mute = true;
+    } else if (a == "--check-levels") {
+      r.checkLevels = true;
+      while (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) r.levelFiles.push_back(args[++i]);
+    } else if (a == "--solve") {
+      if (!value(r.solve)) return r;
+    } else if (a == "--write") {
+      r.write = true;
+    } else if (a == "--verbose") {
+      r.verbose = true;
+    } else if (a == "--record") {
+      if (!value(o.record)) return r;
     } else if (a == "--script") {
       if (!value(o.script)) return r;
     } else if (a == "--dump") {

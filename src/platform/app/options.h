@@ -11,6 +11,12 @@ struct ParsedOptions {
   AppOptions options;
   bool help = false;
   bool version = false;
+  // The level tools: --check-levels [FILE...], --solve FILE [--write]; they run no game window.
+  bool checkLevels = false;
+  std::string solve;
+  bool write = false;
+  bool verbose = false;
+  std::vector<std::string> levelFiles;
   std::string error;  // non-empty: bad command line
 };
 

@@ -12,6 +12,7 @@
 #include "platform/core/random.h"
 #include "platform/core/screen.h"
 #include "platform/driver/script_driver.h"
+#include "platform/driver/script_recorder.h"
 #include "platform/driver/state_dump.h"
 #include "platform/net/event_sink.h"
 #include "platform/input/input.h"
@@ -164,7 +165,13 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
       return true;
     });
   }
-  bool fixedTime = options.headless || scripted;
+  // A recording replays frame for frame only when every frame took the same time.
+  bool fixedTime = options.headless || scripted || !options.record.empty();
+  ScriptRecorder recorder;
+  if (!options.record.empty()) {
+    recorder.Start(*input, DumpValue(*scene, "/store").value_or(nlohmann::json()), options.width,
+                   options.height);
+  }
   auto last = std::chrono::steady_clock::now();
   double ran = 0;
   int exitCode = 0;
@@ -202,6 +209,14 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
     }
   }
 
+  if (!options.record.empty()) {
+    if (recorder.Write(options.record)) {
+      LogInfo("recorded the run as {}", options.record);
+    } else {
+      LogError("cannot write the recording {}", options.record);
+      if (exitCode == 0) exitCode = 3;
+    }
+  }
   if (!options.screenshot.empty()) {
     if (!presenter->SaveScreenshot(*scene, options.screenshot) && exitCode == 0) exitCode = 3;
   }

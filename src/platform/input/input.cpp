@@ -63,6 +63,18 @@ void InputSystem::Deliver(GameObject* o, bool down, Vec2 screen) {
 void InputSystem::BeginFrame(Scene&) {
   std::vector<Event> events;
   events.swap(queue_);
+  if (observer_) {
+    std::vector<SeenEvent> seen;
+    for (const Event& e : events) {
+      using T = SeenEvent::Type;
+      const T type = e.kind == Kind::Move ? T::Move
+                     : e.kind == Kind::Up ? T::Up
+                     : e.kind == Kind::Key ? T::Key
+                                           : T::Down;
+      seen.push_back({type, e.screen, e.key});
+    }
+    observer_(seen);
+  }
   for (const Event& e : events) {
     switch (e.kind) {
       case Kind::Move:

@@ -43,6 +43,16 @@ class InputSystem : public SceneSystem {
   // A press delivered to this object, as if it had been hit; the next release goes to it too.
   void QueuePressOn(GameObject* object, Vec2 screen);
 
+  // What reached the game in one frame, in order: the recorder writes a script from it.
+  struct SeenEvent {
+    enum class Type { Down, Up, Move, Key } type;
+    Vec2 screen;
+    Key key = Key::Unknown;
+  };
+  using FrameObserver = std::function<void(const std::vector<SeenEvent>& events)>;
+  // Called at the start of every frame, with or without events.
+  void SetFrameObserver(FrameObserver observer) { observer_ = std::move(observer); }
+
   void AddPointerTarget(PointerTarget* t);
   void RemovePointerTarget(PointerTarget* t);
   void SetWorldPicker(WorldPicker picker) { picker_ = std::move(picker); }
@@ -74,6 +84,7 @@ class InputSystem : public SceneSystem {
   std::vector<Key> keysThisFrame_;
   std::vector<PointerTarget*> targets_;
   WorldPicker picker_;
+  FrameObserver observer_;
   GameObject* pressed_ = nullptr;
   Vec2 pointer_;
   bool held_ = false;

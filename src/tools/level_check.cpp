@@ -182,6 +182,7 @@ void CheckLayout(Level& l, GameObject* tmpl, const LevelMap& map, bool tall) {
   struct Thing {
     std::string what;
     Vec2 at;
+    bool moves = false;  // a moving part may start behind the HUD (a block that falls in)
   };
   std::vector<Thing> things;
   const Vec2 s = l.facts.start, e = l.facts.end;
@@ -198,7 +199,7 @@ void CheckLayout(Level& l, GameObject* tmpl, const LevelMap& map, bool tall) {
     else if (o.CompareTag("Spike")) things.push_back({o.Path(), at});
     else if (o.GetComponent<Laser>() || o.GetComponent<LaserDelay>()) things.push_back({o.Path(), at});
     else if (o.GetComponent<Human>()) things.push_back({o.Path(), at});
-    else if (o.Parent() && o.Parent() == tmpl->Child(0)) things.push_back({o.Path(), at});
+    else if (o.Parent() && o.Parent() == tmpl->Child(0)) things.push_back({o.Path(), at, true});
   });
   for (const Thing& t : things) {
     if (std::abs(t.at.x) > kStageHalfWidth + 1e-3f) {
@@ -212,6 +213,7 @@ void CheckLayout(Level& l, GameObject* tmpl, const LevelMap& map, bool tall) {
       const float halfH = shape.aspect >= 9.f / 16 ? kOrthoSize : halfW / shape.aspect;
       std::string hit;
       if (std::abs(t.at.y) > halfH - 0.2f) hit = "is out of view";
+      else if (t.moves) continue;
       else if (t.at.y > halfH - kTopBar) hit = "is under the top bar";
       else if (std::abs(t.at.x) < kHoldHalfWidth && t.at.y < -halfH + kHoldHeight) hit = "is under the hold control";
       else if (t.at.x < -halfW + kFastWidth && t.at.y < -halfH + kFastHeight) hit = "is under the fast-forward button";

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -159,6 +160,9 @@ RunResult Collect(const std::string& base) {
 }  // namespace
 
 int DefaultJobs() {
+  // CI runs the check beside other tests: it asks for fewer processes at once.
+  if (const char* jobs = std::getenv("TELLOMI_LEVEL_JOBS"); jobs && std::atoi(jobs) > 0)
+    return std::min(std::atoi(jobs), 32);
   const unsigned n = std::thread::hardware_concurrency();
   return std::clamp(static_cast<int>(n / 2), 1, 8);
 }

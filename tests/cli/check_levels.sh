@@ -8,7 +8,7 @@ game=$(realpath "$1")
 src=$(pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TELLOMI_SILENT_AUDIO=1 ASAN_OPTIONS=detect_leaks=0
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TELLOMI_SILENT_AUDIO=1 ASAN_OPTIONS=detect_leaks=0 TELLOMI_LEVEL_JOBS=3
 failures=0
 
 # assets NAME: a fresh assets folder whose levels/normal is a copy, everything else linked.

@@ -62,7 +62,9 @@ json TrialScript(const LevelFacts& level, const Trial& trial, int stars, int sav
   for (Vec2 p : trial.waypoints) points.push_back(Point(p));
   steps.push_back({{"drag",
                     {{"points", points},
-                     {"seconds", 1.0 * static_cast<double>(trial.waypoints.size())},
+                     {"seconds", trial.dragSeconds > 0
+                                     ? trial.dragSeconds
+                                     : 1.0 * static_cast<double>(trial.waypoints.size())},
                      {"press", false},
                      {"release", false}}}});
   steps.push_back({{"wait", 1.0}});
@@ -104,6 +106,7 @@ Trial TrialOf(const json& solution) {
     const json& s = steps[i];
     if (!released) {
       if (s.contains("drag")) {
+        t.dragSeconds += s["drag"].value("seconds", 0.5);
         for (const json& p : s["drag"]["points"]) {
           const Vec2 v(p[0].get<float>(), p[1].get<float>());
           if (t.waypoints.empty() || t.waypoints.back().x != v.x || t.waypoints.back().y != v.y)

@@ -16,6 +16,7 @@ struct Hold {
 struct Trial {
   std::vector<Vec2> waypoints;  // the head's way; the last one is the release point
   std::vector<Hold> holds;
+  double dragSeconds = 0;  // the drag's length; 0: a second per waypoint
 };
 
 // The level as the tools need it: what its files say, without playing it.

@@ -38,8 +38,8 @@ Each row is \`tellomi --solve FILE\` (see "Level tools" in \`docs/levels.md\`):
   each with its release at once, after 1, 2, 3 or 4.5 s, and on levels with a timed beam two
   figures per beam cycle), the share that wins with 3 stars. Lower is harder.
 - **Bends**: the rope's bends on the best route found (the fewest bends that win).
-- **Timing window**: the widest run of first waits (0 to 6 s, in quarter seconds) at which the
-  best route still wins: 6.25 s means any time will do.
+- **Timing window**: the widest run of first waits (0 to 6 s, in half seconds, each counting
+  for half a second) at which the best route still wins: 6.50 s means any time will do.
 - **Best robustness** and **shipped robustness**: the share of nudges that still win with 3
   stars, for the best route found and for the shipped solution: each waypoint moved 0.25 in
   eight directions, each wait and hold 0.25 s longer and shorter.

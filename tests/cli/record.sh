@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # --record writes what the finger did as a script; played back, it reaches the same result. The
-# fingers here are shipped solutions' (a timed beam's level among them, where a frame's slip
-# would show), recorded while they play.
+# fingers here are shipped solutions of the challenge modes (a Hardest map of three rounds among
+# them, where a frame's slip would show), recorded while they play. Normal levels open with a
+# skin-trial notice that only a real finger closes (the solutions press objects behind it).
 # Usage: record.sh PATH/TO/tellomi   (run from the source folder)
 set -u
 game=$(realpath "$1")
@@ -10,7 +11,7 @@ trap 'rm -rf "$work"' EXIT
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy TELLOMI_SILENT_AUDIO=1 ASAN_OPTIONS=detect_leaks=0
 failures=0
 
-for level in normal/008 normal/012 time/006; do
+for level in time/006 limit/006 challenge/004; do
   name=${level/\//_}
   timeout 120 "$game" --headless --script "assets/levels/$level.solution.json" \
     --record "$work/$name.json" --dump "$work/$name.played.json" >/dev/null 2>&1

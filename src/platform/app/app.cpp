@@ -149,6 +149,12 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
   auto scene = std::make_unique<Scene>();
   InputSystem* input = scene->AddSystem(std::make_unique<InputSystem>());
   scene->AddDefaultSystems();
+  // The store as the run found it, before the game's start-up writes to it.
+  ScriptRecorder recorder;
+  if (!options.record.empty()) {
+    recorder.Start(*input, DumpValue(*scene, "/store").value_or(nlohmann::json()), options.width,
+                   options.height);
+  }
   try {
     LoadProjectSettings(*scene);
     if (setup) setup(*scene, options);
@@ -167,11 +173,7 @@ int RunGuarded(const AppOptions& options, const GameSetup& setup) {
   }
   // A recording replays frame for frame only when every frame took the same time.
   bool fixedTime = options.headless || scripted || !options.record.empty();
-  ScriptRecorder recorder;
-  if (!options.record.empty()) {
-    recorder.Start(*input, DumpValue(*scene, "/store").value_or(nlohmann::json()), options.width,
-                   options.height);
-  }
+
   auto last = std::chrono::steady_clock::now();
   double ran = 0;
   int exitCode = 0;

@@ -13,6 +13,7 @@ constexpr const char* kRopeHead = "/GameplayStage/Rope/Head";
 constexpr const char* kHoldButton = "/GameplayStage/HoldControl/HoldButton";
 // After the release the script lets the rope settle before it checks the connection.
 constexpr double kSettle = 0.3;
+constexpr double kFrame = 1.0 / 60;
 
 bool IsHeadPress(const json& step) {
   return step.contains("press") && step["press"].is_object() &&
@@ -101,12 +102,15 @@ Trial TrialOf(const json& solution) {
   size_t i = 0;
   while (i < steps.size() && !IsHeadPress(steps[i])) ++i;
   bool released = false;
-  double waited = 0;
+  double waited = 0, pressToRelease = 0;
   for (++i; i < steps.size(); ++i) {
     const json& s = steps[i];
     if (!released) {
+      // The time from the press to the release, waits between drags included, is kept: a
+      // timed beam counts from the level's start.
+      if (s.contains("wait")) pressToRelease += s["wait"].get<double>();
       if (s.contains("drag")) {
-        t.dragSeconds += s["drag"].value("seconds", 0.5);
+        pressToRelease += s["drag"].value("seconds", 0.5) + kFrame;
         for (const json& p : s["drag"]["points"]) {
           const Vec2 v(p[0].get<float>(), p[1].get<float>());
           if (t.waypoints.empty() || t.waypoints.back().x != v.x || t.waypoints.back().y != v.y)
@@ -115,6 +119,8 @@ Trial TrialOf(const json& solution) {
         released = s["drag"].value("release", true);
       }
       if (s.contains("release")) released = true;
+      // TrialScript drags in one step, then waits a second before the release.
+      if (released) t.dragSeconds = std::max(0.2, pressToRelease - 1.0 - kFrame);
       continue;
     }
     if (s.contains("wait")) waited += s["wait"].get<double>();

@@ -19,6 +19,7 @@
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
 #include "platform/store/active_store.h"
+#include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
 #include "presentation/effects.h"
 #include "presentation/sound_manager.h"
@@ -73,6 +74,7 @@ void Controller::Fields(FieldVisitor& v) {
   v("gameUI", gameUI);
   v("topUI", topUI);
   v("coinText", coinText);
+  v("coinPlus", coinPlus);
   v("quitPanel", quitPanel);
   v("messagePanel", messagePanel);
   v("ratePanel", ratePanel);

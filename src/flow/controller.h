@@ -38,6 +38,9 @@ class SettingPanel;
 class ShopPanel;
 class WinGamePanel;
 class AdsOffLineController;
+namespace ui {
+class Button;
+}  // namespace ui
 
 // The app controller: owns the links to every screen, the current screen, the back key, and the
 // moves between home, menus, levels and the end-of-level panels. Lives on the main scene's root
@@ -86,6 +89,8 @@ class Controller final : public Component, public SingleInstance<Controller>, pu
   // Child 0: the variant shown in menus and levels; child 1: the home screen's.
   GameObject* topUI = nullptr;
   GameObject* coinText = nullptr;
+  // The "+" beside the coin counter, which opens the shop's coin page.
+  ui::Button* coinPlus = nullptr;
   Exit* quitPanel = nullptr;
   MessagePanel* messagePanel = nullptr;
   RatePanel* ratePanel = nullptr;

@@ -60,6 +60,8 @@ void RopeController::Fields(FieldVisitor& v) {
   v("mainCam", mainCam);
   v("ropeHead", ropeHead);
   v("ropeLine", ropeLine);
+  v("connectedMark", connectedMark);
+  v("blockedMark", blockedMark);
   v("ropeCollider", ropeCollider);
   v("ropeRigi", ropeRigi);
   v("positions", positions);
@@ -522,6 +524,10 @@ Vec2 RopeController::ObstacleCentre(const GameObject* obstance) const {
 
 void RopeController::SetLineColor(Color c) {
   if (ropeLine) ropeLine->SetColors(c, c);
+  const bool connected = c == kGreen;
+  const bool blocked = c == kRed;
+  if (connectedMark && connectedMark->ActiveSelf() != connected) connectedMark->SetActive(connected);
+  if (blockedMark && blockedMark->ActiveSelf() != blocked) blockedMark->SetActive(blocked);
 }
 
 void RopeController::SetLineEnd(Vec2 head) {

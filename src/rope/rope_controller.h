@@ -57,6 +57,10 @@ class RopeController final : public Component, public SingleInstance<RopeControl
   Camera* mainCam = nullptr;
   Rigidbody2D* ropeHead = nullptr;
   LineRenderer* ropeLine = nullptr;
+  // Marks at the head beside the line's colour, so the states differ in shape too: a tick
+  // while the head is in the rescue zone, a cross while the rope is too long or blocked.
+  GameObject* connectedMark = nullptr;
+  GameObject* blockedMark = nullptr;
   EdgeCollider2D* ropeCollider = nullptr;
   Rigidbody2D* ropeRigi = nullptr;
 

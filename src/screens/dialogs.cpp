@@ -9,11 +9,13 @@
 #include "platform/app/quit_request.h"
 #include "platform/animation/animator.h"
 #include "platform/core/log.h"
+#include "platform/net/service_settings.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
 #include "platform/ui/image.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
+#include "platform/window/open_url.h"
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
 #include "screens/challenge_menu.h"
@@ -26,6 +28,7 @@ namespace tellomi {
 TELLOMI_REGISTER_COMPONENT(MessageController);
 TELLOMI_REGISTER_COMPONENT(MessagePanel);
 TELLOMI_REGISTER_COMPONENT(RatePanel);
+TELLOMI_REGISTER_COMPONENT(ThankPanel);
 TELLOMI_REGISTER_COMPONENT(Exit);
 
 namespace {
@@ -74,7 +77,7 @@ bool MessageController::Call(std::string_view method, const MessageArg& arg) {
   if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
   if (method == "OpenShop") return arg.probe || (OpenShop(), true);
   if (method == "PlayNormalMode") return arg.probe || (PlayNormalMode(), true);
-  return Component::Call(method, arg);
+  return PanelInterface::Call(method, arg);
 }
 
 void MessageController::OnEnable() {
@@ -187,8 +190,7 @@ void MessageController::PlayNormalMode() {
 
 bool MessagePanel::Call(std::string_view method, const MessageArg& arg) {
   if (method == "OnClickOkButton") return arg.probe || (OnClickOkButton(), true);
-  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
-  return Component::Call(method, arg);
+  return PanelInterface::Call(method, arg);
 }
 
 void MessagePanel::OnEnable() {
@@ -212,6 +214,27 @@ void MessagePanel::ClosePanel() {
   app->canBack = true;
 }
 
+static void PlayOn() {
+  if (Controller* app = Controller::Instance(); app && app->homeController)
+    app->homeController->OnClickPlayNowBtn();
+}
+
+bool ThankPanel::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "OnClickOkButton") return arg.probe || (OnClickOkButton(), true);
+  return PanelInterface::Call(method, arg);
+}
+
+void ThankPanel::OnClickOkButton() {
+  if (!StartClosing(*this)) ClosePanel();
+}
+
+void ThankPanel::ClosePanel() {
+  Object().SetActive(false);
+  // The rating dialog that holds the thanks goes with them.
+  if (GameObject* dialog = Object().Parent()) dialog->SetActive(false);
+  PlayOn();
+}
+
 void RatePanel::Fields(FieldVisitor& v) {
   v("listStar", listStar);
   v("starEnable", starEnable);
@@ -219,18 +242,29 @@ void RatePanel::Fields(FieldVisitor& v) {
   v("okDisable", okDisable);
   v("okEnable", okEnable);
   v("okButton", okButton);
+  v("thankPanel", thankPanel);
   v("numberRate", numberRate);
 }
 
 bool RatePanel::Call(std::string_view method, const MessageArg& arg) {
   if (method == "OnClickRate") return arg.probe || (OnClickRate(), true);
-  if (method == "ClosePanel") return arg.probe || (ClosePanel(), true);
   if (method == "OnClickStar") return arg.probe || (OnClickStar(arg.i), true);
-  return Component::Call(method, arg);
+  if (method == "resetState") return arg.probe || (resetState(), true);
+  return PanelInterface::Call(method, arg);
 }
 
 void RatePanel::OnEnable() {
   Navigator::Show(screen::endchapter);
+  ShowPrompt(true);
+}
+
+// The thanks take the prompt's place inside the same dialog.
+void RatePanel::ShowPrompt(bool prompt) {
+  SetShown(Object().Find("Box"), prompt);
+  if (thankPanel && !prompt)
+    thankPanel->Active();
+  else if (thankPanel)
+    thankPanel->Object().SetActive(false);
 }
 
 void RatePanel::resetState() {
@@ -260,23 +294,40 @@ void RatePanel::ShowChoice() {
   show(okButton->Object().GetComponent<ui::Image>(), chosen ? okEnable : okDisable);
 }
 
+std::string RatePanel::StorePage() {
+  const std::string prefix = ServiceConfig().Text("storePage.prefix");
+  if (prefix.empty()) return {};
+  return prefix + ServiceConfig().Text("app.packageName", "com.tellomi.game");
+}
+
 void RatePanel::OnClickRate() {
   if (numberRate <= 0) return;
+  if (numberRate == 5) {
+    // No store address in this build: nothing to open, and nothing fails.
+    if (const std::string page = StorePage(); !page.empty())
+      OpenUrl(page);
+    else
+      LogInfo("no store page address set; the rating stays in the game");
+  }
+  LogInfo("Numberrate: {}", numberRate);
   WriteInt(KeyOf(PrefId::Rate), numberRate);
-  ClosePanel();
+  if (thankPanel) {
+    ShowPrompt(false);
+    return;
+  }
+  Object().SetActive(false);
+  PlayOn();
 }
 
 void RatePanel::ClosePanel() {
   Object().SetActive(false);
-  if (Controller* app = Controller::Instance(); app && app->homeController)
-    app->homeController->OnClickPlayNowBtn();
+  PlayOn();
 }
 
 bool Exit::Call(std::string_view method, const MessageArg& arg) {
-  if (method == "Deactive") return arg.probe || (Deactive(), true);
-  if (method == "OnClose") return arg.probe || (OnClose(), true);
+  if (method == "OnClose" || method == "ClosePanel") return arg.probe || (OnClose(), true);
   if (method == "Quit") return arg.probe || (Quit(), true);
-  return Component::Call(method, arg);
+  return Panel::Call(method, arg);
 }
 
 void Exit::SetUp() {
@@ -286,7 +337,9 @@ void Exit::SetUp() {
 }
 
 void Exit::Deactive() {
-  OnClose();
+  // Home again at once; the dialog finishes its closing animation over it.
+  Navigator::Show(screen::home);
+  if (!StartClosing(*this)) OnClose();
 }
 
 void Exit::OnClose() {

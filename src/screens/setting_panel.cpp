@@ -1,6 +1,8 @@
 #include "screens/setting_panel.h"
 
+#include <cctype>
 #include <exception>
+#include <string>
 
 #include "flow/controller.h"
 #include "flow/navigator.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 #include "platform/window/open_url.h"
+#include "presentation/localisation.h"
 #include "presentation/sound_manager.h"
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
@@ -31,8 +34,15 @@ void ShowPair(GameObject* on, GameObject* off, bool isOn) {
   if (off) off->SetActive(!isOn);
 }
 
+// "SOUND: ON" and its kin, in the chosen language.
 void Label(ui::Text* text, std::string_view what, bool isOn) {
-  if (text) text->text = std::string(what) + (isOn ? ": ON" : ": OFF");
+  if (!text) return;
+  const std::string english = std::string(what) + (isOn ? ": ON" : ": OFF");
+  std::string key;
+  for (char c : what) key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  key += isOn ? "_on" : "_off";
+  const LanguageManager* language = LanguageManager::Instance();
+  text->text = language ? language->LookUp(key, english) : english;
 }
 
 void ApplySound() {

@@ -15,6 +15,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/selectable.h"
 #include "platform/ui/text.h"
+#include "presentation/localisation.h"
 #include "presentation/sound_manager.h"
 #include "progress/pref_info.h"
 #include "progress/pref_values.h"
@@ -51,6 +52,18 @@ void Say(const std::string& title, const std::string& text) {
 // The worn skin changed: the home screen's group follows.
 void SkinChanged() {
   if (Services().skinChanged) Services().skinChanged();
+}
+
+std::string UseLabel() {
+  const LanguageManager* language = LanguageManager::Instance();
+  return language ? language->LookUp("use", "USE") : "USE";
+}
+
+// The "+" beside the coin counter: the shop's own link, else the top bar's.
+ui::Button* CoinPlus(ui::Button* own) {
+  if (own) return own;
+  const Controller* app = Controller::Instance();
+  return app ? app->coinPlus : nullptr;
 }
 
 // Skin buttons stand in a grid of three columns under their parent.
@@ -103,7 +116,7 @@ bool ButtonShop::Call(std::string_view method, const MessageArg& arg) {
 void ButtonShop::Check(int x, const std::vector<int>& priceSkin) {
   price = x >= 0 && x < static_cast<int>(priceSkin.size()) ? priceSkin[static_cast<size_t>(x)] : 0;
   const bool owned = Prefs().GetSkin(x);
-  if (useTxt) useTxt->text = owned ? "USE" : std::to_string(price);
+  if (useTxt) useTxt->text = owned ? UseLabel() : std::to_string(price);
   SetShown(coinImg, !owned);
   if (backGroundBtn) backGroundBtn->sprite = owned ? white : green;
   SetShown(usingTxt, false);
@@ -204,7 +217,7 @@ void ShopPanel::Init() {
 }
 
 void ShopPanel::SetUp() {
-  if (coinPlus) coinPlus->interactable = false;
+  if (ui::Button* plus = CoinPlus(coinPlus)) plus->interactable = false;
   OnClickBallBtn();
   Navigator::Show(screen::shop);
   currentSkin = PrefInfo::GetHumanSkinID();
@@ -241,7 +254,7 @@ void ShopPanel::Active() {
 
 void ShopPanel::Deactive() {
   Object().SetActive(false);
-  if (coinPlus) coinPlus->interactable = true;
+  if (ui::Button* plus = CoinPlus(coinPlus)) plus->interactable = true;
 }
 
 void ShopPanel::Close() {

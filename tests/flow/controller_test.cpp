@@ -174,7 +174,8 @@ TEST_F(FlowTest, BackPressesCloserThanTheDelayActOnce) {
   Run(App().delayBack);
   Back();
   EXPECT_EQ(App().current, screen::home);
-  EXPECT_FALSE(Shown(App().quitPanel));
+  Run(0.3);
+  EXPECT_FALSE(Shown(App().quitPanel)) << "once its closing animation has run";
 }
 
 TEST_F(FlowTest, BackIsIgnoredWhileTheThreeStarOfferShows) {

@@ -116,8 +116,13 @@ const DialogCase kDialogs[] = {
      {"OkButton", "Stars/Star3", "OkButton"},
      [](DialogsTest& t) {
        EXPECT_EQ(ReadInt(KeyOf(PrefId::Rate)), 3) << "OK waits for a star";
+       ASSERT_TRUE(t.Shown(t.App().ratePanel->thankPanel));
+       t.App().ratePanel->thankPanel->OnClickOkButton();
+       t.Run(0.5);
+       EXPECT_FALSE(t.Shown(t.App().ratePanel)) << "the thanks close the dialog";
        EXPECT_EQ(t.Level().currentLevel, 11);
-     }},
+     },
+     true},
     {"RateClosedWithoutRating",
      [](DialogsTest& t) { t.WinAndGoOn(10); },
      "RatePanel",
@@ -183,6 +188,7 @@ const DialogCase kDialogs[] = {
        WallClock::Set(WallClock::Now() + std::chrono::seconds(1));
        t.Frames(1);
        EXPECT_EQ(Prefs().GetChapterState(11), PrefInfo1::kChapterOpen) << "opened by the clock";
+       t.Run(0.4);
        EXPECT_FALSE(t.Shown(t.App().notiBuyChapter));
      }},
     {"PremiumWatchedOfflineAnswersWithTheNoAdvertisementDialog",
@@ -206,11 +212,12 @@ const DialogCase kDialogs[] = {
        t.Run(0.7);
      },
      "AdsOffLine",
-     {{"Ribbon/Title", "OOPS"},
-      {"Message", "NO VIDEO RIGHT NOW\nPLEASE TRY AGAIN LATER"},
+     {{"Ribbon/Title", "FREE CHAPTER"},
+      {"Message", "NO VIDEO RIGHT NOW\nTHE CHAPTER OPENS FOR FREE\nAFTER THIS SHORT BREAK"},
       {"OkButton/Label", "OK"}},
      {"OkButton"},
-     [](DialogsTest& t) { EXPECT_TRUE(t.Shown(t.App().notiBuyChapter)); }},
+     [](DialogsTest& t) { EXPECT_TRUE(t.Shown(t.App().notiBuyChapter)); },
+     true},
     {"ComingSoonAfterTheLastChapterGoesHome",
      [](DialogsTest& t) {
        t.App().chapterTotal = 1;

@@ -52,7 +52,7 @@ void ButtonAnim::OnPointerDown(const PointerEvent&) {
 
 void OnClickImgOG::OnPointerDown(const PointerEvent&) {
   GameObject* parent = Object().Parent();
-  if (RatePanel* rate = parent ? parent->GetComponent<RatePanel>() : nullptr) rate->ClosePanel();
+  if (RatePanel* rate = parent ? parent->GetComponent<RatePanel>() : nullptr) rate->Deactive();
 }
 
 void BallUIController::Fields(FieldVisitor& v) {

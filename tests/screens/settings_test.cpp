@@ -7,6 +7,7 @@
 #include "platform/scene/game_object.h"
 #include "platform/ui/text.h"
 #include "platform/window/open_url.h"
+#include "presentation/localisation.h"
 #include "progress/prefs.h"
 #include "screens/setting_panel.h"
 #include "screens_fixture.h"
@@ -51,6 +52,25 @@ TEST_F(SettingsTest, AFreshInstallOpensWithEverythingOnAndTheVersion) {
   EXPECT_EQ(Label("VersionText"), "VERSION " + std::string(GameVersion()));
   EXPECT_TRUE(Shown(At("SoundOn")) && !Shown(At("SoundOff")));
   EXPECT_EQ(Shown(At("TestButton")), DevelopmentBuild()) << "the test switch ships in no release";
+}
+
+// The switch labels that the panel writes itself follow the chosen language.
+TEST_F(SettingsTest, TheSwitchLabelsAreInTheChosenLanguage) {
+  struct Case {
+    Language language;
+    const char* sound;
+    const char* vibration;
+  };
+  for (const Case c : {Case{Language::JP, "サウンド：オン", "バイブ：オン"},
+                       Case{Language::DU, "TON: AN", "VIBRATION: AN"}}) {
+    SCOPED_TRACE(LanguageCode(c.language));
+    scene_.reset();
+    PrefInfo::SetLanguage(static_cast<int32_t>(c.language));
+    Load();
+    Open();
+    EXPECT_EQ(Label("SoundText"), c.sound);
+    EXPECT_EQ(Label("VibrationText"), c.vibration);
+  }
 }
 
 // Each switch, pressed off and on again: its label, its pair of buttons, the stored value, the

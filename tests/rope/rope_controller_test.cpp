@@ -321,6 +321,10 @@ TEST_F(RopeTest, LimitedRopeStopsAtItsCapAndTurnsRed) {
     Steps(1);
     ASSERT_LE(Vec2::Distance(Head(), kAnchor), 2 + 1e-4f) << i;
     if (colours.empty() || colours.back() != LineColor()) colours.push_back(LineColor());
+    // The head's marks tell the same states apart by shape.
+    ASSERT_TRUE(rope->connectedMark && rope->blockedMark);
+    EXPECT_EQ(rope->connectedMark->ActiveSelf(), LineColor() == RopeController::kGreen) << i;
+    EXPECT_EQ(rope->blockedMark->ActiveSelf(), LineColor() == RopeController::kRed) << i;
   }
   EXPECT_EQ(
       (std::vector<Color>{RopeController::kWhite, RopeController::kGreen, RopeController::kRed}),

@@ -176,6 +176,26 @@ TEST_F(ShopTest, AWatchedAdvertisementPaysTheFreeCoins) {
   EXPECT_EQ(TopCoins(), "107");
 }
 
+// The "+" beside the coin counter opens the coin page and stays disabled while the shop is open.
+TEST_F(ShopTest, ThePlusBesideTheCoinsOpensTheCoinPage) {
+  Load();
+  Run(1.1);
+  ui::Button* plus = App().coinPlus;
+  ASSERT_NE(plus, nullptr);
+  EXPECT_TRUE(plus->interactable);
+  Tap(&plus->Object());
+  Run(0.2);
+  ShopPanel& shop = *ShopPanel::Instance();
+  ASSERT_TRUE(Shown(&shop));
+  EXPECT_TRUE(Shown(shop.shopCoin) && !Shown(shop.shopBall));
+  EXPECT_EQ(App().current, screen::shop);
+  EXPECT_FALSE(plus->interactable);
+  InputSystem::Of(S())->QueueKey(Key::Escape);
+  Run(0.5);
+  EXPECT_FALSE(Shown(&shop));
+  EXPECT_TRUE(plus->interactable);
+}
+
 TEST_F(ShopTest, TheCartOverTheSettingsPanelReplacesIt) {
   Load();
   Run(1.1);

@@ -1,6 +1,6 @@
 // One frame of a level full of moving parts: 20 blocks (half under their own gravity), 10 balls
-// that fall through a pair of portals for ever, 4 platforms on their paths, springs, a walker
-// and turning parts. The baseline is the same bodies and colliders with no object components,
+// that fall through a pair of portals for ever, 4 platforms on their paths, springs, belts, a
+// walker and turning parts. The baseline is the same bodies and colliders with no object components,
 // so the ratio is what the families themselves cost. The frame budget is 0.5 ms.
 #include <benchmark/benchmark.h>
 
@@ -54,6 +54,13 @@ std::string BusyLevel(bool families) {
     add(R"({"name": "Path)" + std::to_string(k) + R"(", "children": [{"name": "P", "position": )" +
         At(3, y) + "}, {\"name\": \"Q\", \"position\": " + At(0, y + 0.5f) + "}]}");
   }
+  // Two belts on the left half: what falls there is carried towards the walls. The baseline's
+  // belts stand still.
+  for (int k = 0; k < 2; ++k)
+    add(R"({"name": "Belt", "tag": "Ground", "position": )" + At(-3.4f + 1.9f * k, -6.2f) +
+        R"(, "scale": [)" + (k == 0 ? "1" : "-1") +
+        R"(, 1], "components": [{"type": "BoxCollider2D", "size": [1.8, 0.3], "surfaceSpeed": )" +
+        (families ? "3" : "0") + "}" + comp(R"({"type": "Conveyor"})") + "]}");
   // Portal A along the whole floor, B under the ceiling: balls fall through them for ever.
   add(R"({"name": "PortalA", "position": [0, -6.5], "components": [
       {"type": "BoxCollider2D", "isTrigger": true, "size": [8.6, 0.4]})" +

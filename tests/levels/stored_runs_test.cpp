@@ -124,6 +124,9 @@ TEST(StoredRuns, SeededRunsMatchTheirStoredHash) {
       {"normal level 020 by its solution: a ball off a spring",
        [] { return SolutionRunHash("assets/levels/normal/020.solution.json"); },
        0xb5ed73c591e8c152ull},
+      {"normal level 048 by its solution: a ball on a belt, off a spring onto a button",
+       [] { return SolutionRunHash("assets/levels/normal/048.solution.json"); },
+       0xa0fd89a2fb6cc7d0ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

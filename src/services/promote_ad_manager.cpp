@@ -3,8 +3,10 @@
 #include "platform/core/log.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
+#include "platform/scene/scene.h"
 #include "services/master_ads_controller.h"
 #include "services/master_control.h"
+#include "services/more_games.h"
 
 namespace tellomi {
 
@@ -12,6 +14,14 @@ TELLOMI_REGISTER_COMPONENT(PromoteAdManager);
 TELLOMI_REGISTER_COMPONENT(HouseAdPanel);
 
 bool HouseAdPanel::Call(std::string_view method, const MessageArg& arg) {
+  if (method == "ShowMoreGames") {
+    if (arg.probe) return true;
+    // The interstitial closes first, so the next one is loaded as after any close.
+    Call("Close", arg);
+    if (auto* more = GetScene().FindObjectOfType<MoreGameController>(true))
+      more->Object().SetActive(true);
+    return true;
+  }
   if (method != "Close") return Component::Call(method, arg);
   if (arg.probe) return true;
   MasterControl* mc = MasterControl::Instance();

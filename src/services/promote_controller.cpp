@@ -12,6 +12,7 @@
 #include "progress/pref_values.h"
 #include "screens/screen_services.h"
 #include "services/master_control.h"
+#include "services/more_games.h"
 #include "services/promote_ad_manager.h"
 
 namespace tellomi {
@@ -57,27 +58,8 @@ void PromoteController::OnApplicationFocus(bool focused) {
 }
 
 void PromoteController::LoadDataGame() {
-  listGames.clear();
-  std::string text;
-  if (!ReadTextFile(AssetPath(gamesFile), text)) {
-    LogWarn("cross-promotion: no game list at {}", gamesFile);
-    return;
-  }
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object() || doc.value("format", "") != "tellomi-promotion" ||
-      doc.value("version", 0) != 1 || !doc.contains("games") || !doc["games"].is_array()) {
-    LogError("cross-promotion: {} is not a tellomi-promotion file, version 1", gamesFile);
-    return;
-  }
-  for (const auto& g : doc["games"]) {
-    if (!g.is_object() || !g.contains("packageName") || !g["packageName"].is_string()) continue;
-    PromotedItem item;
-    item.id = g.value("id", "");
-    item.name = g.value("name", item.id);
-    item.packageName = g["packageName"].get<std::string>();
-    item.starRate = g.value("starRate", 0.0f);
-    listGames.push_back(std::move(item));
-  }
+  // The more-games screen's list: the same file.
+  listGames = LoadPromotedGames(gamesFile);
 }
 
 void PromoteController::GetCurrentPackage() {

@@ -15,6 +15,7 @@ struct PromotedItem {
   std::string name;
   std::string packageName;  // store identifier
   float starRate = 0;
+  std::string icon;  // picture under assets/
   bool isInstalled = false;
 };
 

@@ -99,9 +99,6 @@ uint32_t ToArgb(Color c) {
 // generic per-pixel path that is far too slow at phone size.
 constexpr int kSoftMaxTextureSize = 16384;
 
-// Destination minus source, whichever name the SDL headers give it (their comments disagree
-// with what the OpenGL back end does).
-constexpr SDL_BlendOperation kDstMinusSrc = SDL_BLENDOPERATION_REV_SUBTRACT;
 
 bool ValidGeometry(const DrawItem& item) {
   int n = static_cast<int>(item.vertices.size());
@@ -730,24 +727,28 @@ bool Renderer::ThresholdInto(TextureHandle field, TextureHandle out, float thres
                     ToByte(color.r), ToByte(color.g), ToByte(color.b));
     return true;
   }
-  // No shaders: the same sum with blend equations. The field's alpha loses the threshold, is
-  // added `gain` times into the cleared output, whose colour is then set without its alpha.
+  // No shaders, and OpenGL offers only adding blends: max(0, a − t) is 1 − min(1, (1 − a) + t),
+  // the alpha inverted, raised with saturation and inverted back. That is added `gain` times into
+  // the cleared output, whose colour is then set without touching its alpha.
   SDL_Renderer* sdl = impl_->sdl;
-  const SDL_BlendMode subtractAlpha = SDL_ComposeCustomBlendMode(
-      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-      SDL_BLENDFACTOR_ONE, kDstMinusSrc);
+  const SDL_BlendMode invertAlpha = SDL_ComposeCustomBlendMode(
+      SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD,
+      SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD);
   const SDL_BlendMode addAlpha = SDL_ComposeCustomBlendMode(
       SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
       SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
   const SDL_BlendMode setColour = SDL_ComposeCustomBlendMode(
       SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ZERO, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ZERO,
       SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+  auto fill = [sdl](SDL_BlendMode mode, Uint8 alpha) {
+    return SDL_SetRenderDrawBlendMode(sdl, mode) == 0 &&
+           SDL_SetRenderDrawColor(sdl, 255, 255, 255, alpha) == 0 &&
+           SDL_RenderFillRect(sdl, nullptr) == 0;
+  };
   SDL_Texture* previous = SDL_GetRenderTarget(sdl);
   bool ok = SDL_SetRenderTarget(sdl, f->texture) == 0;
   SDL_RenderSetClipRect(sdl, nullptr);
-  ok = ok && SDL_SetRenderDrawBlendMode(sdl, subtractAlpha) == 0;
-  ok = ok && SDL_SetRenderDrawColor(sdl, 0, 0, 0, ToByte(threshold)) == 0 &&
-       SDL_RenderFillRect(sdl, nullptr) == 0;
+  ok = ok && fill(invertAlpha, 255) && fill(addAlpha, ToByte(threshold)) && fill(invertAlpha, 255);
   ok = ok && SDL_SetRenderTarget(sdl, o->texture) == 0;
   SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(sdl, 0, 0, 0, 0);
@@ -755,12 +756,12 @@ bool Renderer::ThresholdInto(TextureHandle field, TextureHandle out, float thres
   ok = ok && SDL_SetTextureBlendMode(f->texture, addAlpha) == 0;
   for (int i = 0; ok && i < gain; ++i) ok = SDL_RenderCopy(sdl, f->texture, nullptr, nullptr) == 0;
   SDL_SetTextureBlendMode(f->texture, SDL_BLENDMODE_BLEND);
-  ok = ok && SDL_SetRenderDrawBlendMode(sdl, setColour) == 0;
-  ok = ok && SDL_SetRenderDrawColor(sdl, ToByte(color.r), ToByte(color.g), ToByte(color.b), 255) == 0 &&
+  ok = ok && SDL_SetRenderDrawBlendMode(sdl, setColour) == 0 &&
+       SDL_SetRenderDrawColor(sdl, ToByte(color.r), ToByte(color.g), ToByte(color.b), 255) == 0 &&
        SDL_RenderFillRect(sdl, nullptr) == 0;
   SDL_SetRenderDrawBlendMode(sdl, SDL_BLENDMODE_BLEND);
   SDL_SetRenderTarget(sdl, previous);
-  impl_->current.drawCalls += gain + 3;
+  impl_->current.drawCalls += gain + 5;
   if (!ok && !impl_->warnedThreshold) {
     LogWarn("The liquid's blending is not available here: {}", SDL_GetError());
     impl_->warnedThreshold = true;

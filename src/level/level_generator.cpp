@@ -12,6 +12,7 @@
 namespace tellomi {
 
 TELLOMI_REGISTER_COMPONENT(LevelGenerator);
+TELLOMI_REGISTER_COMPONENT(LevelGap);
 
 void LevelGenerator::Fields(FieldVisitor& v) {
   v("mapholder", mapholder);
@@ -26,7 +27,8 @@ void LevelGenerator::Awake() {
   for (GameObject* holder : mapholder) {
     if (!holder) continue;
     for (GameObject* child : holder->Children())
-      if (!child->IsDestroyed() && !child->GetComponent<LevelMap>())
+      if (!child->IsDestroyed() && !child->GetComponent<LevelMap>() &&
+          !child->GetComponent<LevelGap>())
         throw ContentError(child->Path() + ": a level without its LevelMap component");
   }
 }

@@ -10,6 +10,10 @@
 
 namespace tellomi {
 
+// Holds the place of a level number not shipped yet, so that later chapters' first levels keep
+// their numbers: its level reads as missing (the coming-soon notice), like one past the end.
+class LevelGap final : public Component {};
+
 // The level loader: finds the map of a (mode, number) pair among the map holders and hands it
 // the level. The maps of mode m's levels 1, 2, ... are the children, in order, of holder m.
 class LevelGenerator final : public Component,

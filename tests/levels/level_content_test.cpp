@@ -173,13 +173,31 @@ TEST_F(LevelContentTest, EveryModeNumbersItsMapsFromOneAndTheMainSceneHoldsThemI
     ASSERT_NE(holder, nullptr);
     const json& children = ChildrenOf(*holder);
     EXPECT_LE(static_cast<int>(files.size()), LevelRules::GetTotalLevel(m.mode));
-    for (size_t i = 0; i < files.size(); ++i) {
-      const LevelFile& f = files[i];
-      EXPECT_EQ(f.number, static_cast<int>(i) + 1) << "a gap before " << f.asset;
+    // Child n - 1 is map n; a number without its file (a later chapter shipped first) holds a
+    // LevelGap in its place, and nothing follows the last map.
+    std::vector<bool> isMap(children.size(), false);
+    for (const LevelFile& f : files) {
+      const auto i = static_cast<size_t>(f.number - 1);
       ASSERT_LT(i, children.size()) << f.asset << " is not in the main scene";
       EXPECT_EQ(children[i].value("template", ""), f.asset)
           << "child " << i << " of Levels/" << m.holder << " must be map " << f.number;
       EXPECT_EQ(children[i].value("active", true), false) << f.asset << " must load inactive";
+      isMap[i] = true;
+    }
+    EXPECT_EQ(children.size(), files.empty() ? 0 : static_cast<size_t>(files.back().number))
+        << "Levels/" << m.holder << " holds more than its maps";
+    for (size_t i = 0; i < children.size(); ++i) {
+      if (isMap[i]) continue;
+      const json& gap = children[i];
+      EXPECT_FALSE(gap.contains("template")) << "child " << i << " names a map that is not shipped";
+      char name[8];
+      std::snprintf(name, sizeof name, "%03zu", i + 1);
+      EXPECT_EQ(gap.value("name", ""), name);
+      EXPECT_EQ(gap.value("active", true), false);
+      EXPECT_EQ(gap.value("components", json::array()),
+                json::parse(R"([{"type": "LevelGap"}])"))
+          << "child " << i << " of Levels/" << m.holder << " must be map " << i + 1
+          << " or hold its place";
     }
     // Every Normal level ships with the solution that CI plays.
     if (m.mode == GameMode::Normal) {

@@ -13,6 +13,7 @@
 #include "level/game_services.h"
 #include "level/data_loader_host.h"
 #include "level/game_controller.h"
+#include "level/level_generator.h"
 #include "level/level_rules.h"
 #include "platform/audio/audio_system.h"
 #include "platform/content/scene_io.h"
@@ -85,6 +86,15 @@ class MenusTest : public ::testing::Test {
   }
   void Pad(const char* holderPath, int count) {
     GameObject* holder = scene_->FindPath(holderPath);
+    // Places held for later chapters' maps become maps too.
+    for (size_t i = 0; i < holder->ChildCount() && i < static_cast<size_t>(count); ++i) {
+      GameObject* gap = holder->Child(i);
+      if (!gap->GetComponent<LevelGap>()) continue;
+      GameObject* map = CloneObject(holder->Child(0), holder, gap->Name());
+      map->SetSiblingIndex(static_cast<int>(i));
+      gap->SetParent(nullptr);
+      scene_->Destroy(gap);
+    }
     for (int n = static_cast<int>(holder->ChildCount()) + 1; n <= count; ++n)
       CloneObject(holder->Child(0), holder, std::to_string(n));
     // A build that ships fewer maps than the scene holds.

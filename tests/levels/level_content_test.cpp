@@ -321,7 +321,11 @@ json PlayStraightRope(int number, Vec3 end, int houseFigures) {
   });
   json doc = {{"format", "tellomi-script"},
               {"version", 1},
-              {"store", {{"CurrentLevel", number - 1}}},
+              // Its chapter opened: a premium one would ask first.
+              {"store",
+               {{"CurrentLevel", number - 1},
+                {"Chapter" + std::to_string((number - 1) / LevelRules::kLevelsPerChapter + 1),
+                 0}}},
               {"steps", steps}};
   {
     std::ofstream out(script);

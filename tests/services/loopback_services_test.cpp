@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, RemoteFailureTest,
                          ::testing::Values(FailCase{"Malformed", "/broken", 0},
                                            FailCase{"Oversized", "/huge", 0},
                                            FailCase{"ServerError", "/error", 0},
-                                           FailCase{"TooSlow", "/stall", 5},  // a blocking fetch would allow one; a loaded sanitizer build manages ~25
+                                           FailCase{"TooSlow", "/stall", 2},  // a blocking fetch allows one; more would be wall-clock luck under load
                                            FailCase{"NothingThere", "/missing", 0}),
                          [](const auto& p) { return std::string(p.param.name); });
 

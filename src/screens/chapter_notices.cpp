@@ -52,16 +52,6 @@ void ClearFireworks() {
   if (EffectController* effects = EffectController::Instance()) effects->ClearFireWorkEndChapter();
 }
 
-// Starts a pop-up's closing animation, which ends in its ClosePanel; false when it has none.
-bool StartClosing(PanelInterface& popup) {
-  Animator* anim = popup.Object().GetComponent<Animator>();
-  if (!anim || !popup.Object().ActiveInHierarchy() ||
-      !anim->HasParameter(PanelInterface::kCloseFlag))
-    return false;
-  anim->SetBool(PanelInterface::kCloseFlag, true);
-  return true;
-}
-
 std::string Highlighted(const std::string& text) {
   return "<color=#F05F0C>" + text + "</color>";
 }

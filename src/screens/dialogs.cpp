@@ -37,18 +37,8 @@ bool ThreeStarOfferShowing(const Controller* app) {
   return app && app->get3StarPanel && app->get3StarPanel->Object().ActiveInHierarchy();
 }
 
-// Starts a pop-up's closing animation, which ends in its ClosePanel; false when it has none.
 void SetShown(GameObject* o, bool shown) {
   if (o) o->SetActive(shown);
-}
-
-bool StartClosing(Component& popup) {
-  Animator* anim = popup.Object().GetComponent<Animator>();
-  if (!anim || !popup.Object().ActiveInHierarchy() ||
-      !anim->HasParameter(PanelInterface::kCloseFlag))
-    return false;
-  anim->SetBool(PanelInterface::kCloseFlag, true);
-  return true;
 }
 
 }  // namespace

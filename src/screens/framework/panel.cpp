@@ -45,4 +45,13 @@ bool PanelInterface::Call(std::string_view method, const MessageArg& arg) {
   return Component::Call(method, arg);
 }
 
+bool StartClosing(Component& popup) {
+  Animator* anim = popup.Object().GetComponent<Animator>();
+  if (!anim || !popup.Object().ActiveInHierarchy() ||
+      !anim->HasParameter(PanelInterface::kCloseFlag))
+    return false;
+  anim->SetBool(PanelInterface::kCloseFlag, true);
+  return true;
+}
+
 }  // namespace tellomi

@@ -46,4 +46,8 @@ class PanelInterface : public Component {
   Animator* PanelAnimator() const;
 };
 
+// Starts a pop-up's closing animation, which ends in its ClosePanel; false when the pop-up is
+// hidden or has no such animation, so the caller closes it at once.
+bool StartClosing(Component& popup);
+
 }  // namespace tellomi

@@ -27,6 +27,7 @@
 #include "platform/scene/single_instance.h"
 #include "platform/store/active_store.h"
 #include "platform/store/memory_store.h"
+#include "tools/level_runs.h"
 #include "tools/level_script.h"
 
 namespace tellomi::level_tools {
@@ -76,11 +77,6 @@ struct Level {
   void Fail(std::string rule, std::string text) { problems.push_back({std::move(rule), std::move(text)}); }
 };
 
-json ReadJson(const std::string& path) {
-  std::ifstream in(path);
-  return json::parse(in, nullptr, /*allow_exceptions=*/false);
-}
-
 std::string Fmt(float v) {
   char b[32];
   std::snprintf(b, sizeof b, "%.2f", v);
@@ -100,7 +96,7 @@ bool HasTaggedAncestor(const GameObject& o, std::string_view tag, const GameObje
 }
 
 int HouseCapacity() {
-  json stage = ReadJson(AssetPath("templates/gameplay_stage.json"));
+  json stage = ReadJsonFile(AssetPath("templates/gameplay_stage.json"));
   std::string link;
   if (!stage.is_object()) return 0;
   for (const json& c : stage["objects"][0]["components"])
@@ -133,7 +129,7 @@ bool IsPlumbing(std::string_view type) {
 
 std::map<std::string, std::string> ReadTable(const char* language) {
   std::map<std::string, std::string> out;
-  const json t = ReadJson(AssetPath(std::string("lang/") + language + "_Language_Data.json"));
+  const json t = ReadJsonFile(AssetPath(std::string("lang/") + language + "_Language_Data.json"));
   if (!t.is_object() || !t.contains("items") || !t["items"].is_array()) return out;
   for (const json& item : t["items"]) {
     if (!item.is_object() || !item.contains("key") || !item["key"].is_string()) continue;
@@ -164,7 +160,7 @@ std::string ParseName(Level& l) {
 // The main scene's holder of each mode, by folder.
 std::map<std::string, std::vector<std::string>> MainSceneTemplates() {
   std::map<std::string, std::vector<std::string>> out;
-  const json scene = ReadJson(AssetPath("scenes/main.json"));
+  const json scene = ReadJsonFile(AssetPath("scenes/main.json"));
   if (!scene.is_object()) return out;
   for (const json& o : scene["objects"]) {
     if (o.value("name", "") != "Levels" || !o.contains("children")) continue;
@@ -412,12 +408,7 @@ double FingerprintDistance(const Fingerprint& a, const Fingerprint& b) {
 
 int CheckLevels(const std::vector<std::string>& named, bool verbose) {
   const auto began = std::chrono::steady_clock::now();
-  SetLogQuiet(true);
-  SetActiveStore(MakeMemoryStore());
-  ResetAllSingleInstances();
-  const json project = ReadJson(AssetPath("project.json"));
-  if (project.is_object() && project.contains("layers"))
-    SetLayerNames(project["layers"].get<std::vector<std::string>>());
+  BeginToolRun();
 
   // Every shipped level is loaded for the variety of its chapter; the named ones are reported.
   std::vector<Level> levels;
@@ -501,7 +492,7 @@ int CheckLevels(const std::vector<std::string>& named, bool verbose) {
     }
     // Its solution, and the straight rope.
     const std::string solutionFile = AssetPath(l.facts.asset.substr(0, l.facts.asset.size() - 5) + ".solution.json");
-    l.facts.solution = ReadJson(solutionFile);
+    l.facts.solution = ReadJsonFile(solutionFile);
     if (!fs::exists(solutionFile)) l.Fail("solution", "no " + fs::path(solutionFile).filename().string());
     else if (!l.facts.solution.is_object()) l.Fail("solution", "the solution is not JSON");
     else if (StatedStars(l.facts.solution) < 1)
@@ -580,8 +571,7 @@ int CheckLevels(const std::vector<std::string>& named, bool verbose) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::printf("check-levels: %d level%s, %zu runs, %d problem%s, %.1f s\n", checked, checked == 1 ? "" : "s",
               scripts.size(), failing, failing == 1 ? "" : "s", seconds);
-  ResetAllSingleInstances();
-  SetActiveStore(nullptr);
+  EndToolRun();
   return failing == 0 ? 0 : 1;
 }
 

@@ -15,18 +15,19 @@
 
 #include "flow/game_setup.h"
 #include "platform/app/app.h"
+#include "platform/content/scene_io.h"
+#include "platform/core/assets.h"
+#include "platform/core/log.h"
+#include "platform/scene/layers.h"
 #include "platform/scene/single_instance.h"
+#include "platform/store/active_store.h"
+#include "platform/store/memory_store.h"
 
 namespace tellomi::level_tools {
 
 namespace {
 
 using nlohmann::json;
-
-json ReadJsonFile(const std::string& path) {
-  std::ifstream in(path);
-  return json::parse(in, nullptr, /*allow_exceptions=*/false);
-}
 
 json Vec(const json& v) { return v.is_array() && v.size() >= 2 ? v : json::array({0, 0}); }
 
@@ -197,6 +198,25 @@ std::vector<RunResult> PlayScripts(const std::vector<json>& scripts, int jobs) {
     running.erase(it);
   }
   return results;
+}
+
+json ReadJsonFile(const std::string& path) {
+  std::ifstream in(path);
+  return json::parse(in, nullptr, /*allow_exceptions=*/false);
+}
+
+void BeginToolRun() {
+  SetLogQuiet(true);
+  SetActiveStore(MakeMemoryStore());
+  ResetAllSingleInstances();
+  const json project = ReadJsonFile(AssetPath("project.json"));
+  if (project.is_object() && project.contains("layers"))
+    SetLayerNames(project["layers"].get<std::vector<std::string>>());
+}
+
+void EndToolRun() {
+  ResetAllSingleInstances();
+  SetActiveStore(nullptr);
 }
 
 }  // namespace tellomi::level_tools

@@ -34,6 +34,14 @@ struct RunResult {
 // order of the scripts.
 std::vector<RunResult> PlayScripts(const std::vector<nlohmann::json>& scripts, int jobs);
 
+// The document in a file, or a discarded value when it cannot be read or parsed.
+nlohmann::json ReadJsonFile(const std::string& path);
+
+// Every tool run starts quiet, on a store in memory, with fresh singletons and the project's
+// layer names; EndToolRun lets the store go again.
+void BeginToolRun();
+void EndToolRun();
+
 // Worker count for this machine: a share of its processors, at least one.
 int DefaultJobs();
 

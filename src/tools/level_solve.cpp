@@ -55,11 +55,6 @@ struct Level {
   int max = 0;
 };
 
-json ReadJson(const std::string& path) {
-  std::ifstream in(path);
-  return json::parse(in, nullptr, /*allow_exceptions=*/false);
-}
-
 Vec2 Add(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
 Vec2 Sub(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
 Vec2 Mul(Vec2 a, float k) { return {a.x * k, a.y * k}; }
@@ -116,7 +111,7 @@ std::string LoadLevel(const std::string& file, Level& l) {
     l.pegs.push_back({{at.x, at.y}, (circle ? circle->radius : 0.23f) * o.GetTransform().LossyScale().x});
   });
   const std::string solution = AssetPath(l.facts.asset.substr(0, l.facts.asset.size() - 5) + ".solution.json");
-  l.facts.solution = ReadJson(solution);
+  l.facts.solution = ReadJsonFile(solution);
   if (!l.facts.solution.is_object()) l.facts.solution = json();
   return {};
 }
@@ -199,12 +194,7 @@ std::string Bends(const RunResult& r) {
 
 int SolveLevel(const std::string& file, bool write, bool verbose) {
   const auto began = std::chrono::steady_clock::now();
-  SetLogQuiet(true);
-  SetActiveStore(MakeMemoryStore());
-  ResetAllSingleInstances();
-  const json project = ReadJson(AssetPath("project.json"));
-  if (project.is_object() && project.contains("layers"))
-    SetLayerNames(project["layers"].get<std::vector<std::string>>());
+  BeginToolRun();
   Level l;
   if (const std::string bad = LoadLevel(file, l); !bad.empty()) {
     std::fprintf(stderr, "solve: %s: %s\n", file.c_str(), bad.c_str());
@@ -343,8 +333,7 @@ int SolveLevel(const std::string& file, bool write, bool verbose) {
     }
     std::printf("%s: wrote %s\n", file.c_str(), out.c_str());
   }
-  ResetAllSingleInstances();
-  SetActiveStore(nullptr);
+  EndToolRun();
   return 0;
 }
 

@@ -190,7 +190,7 @@ TEST_F(LevelContentTest, EveryModeNumbersItsMapsFromOneAndTheMainSceneHoldsThemI
       if (isMap[i]) continue;
       const json& gap = children[i];
       EXPECT_FALSE(gap.contains("template")) << "child " << i << " names a map that is not shipped";
-      char name[8];
+      char name[24];
       std::snprintf(name, sizeof name, "%03zu", i + 1);
       EXPECT_EQ(gap.value("name", ""), name);
       EXPECT_EQ(gap.value("active", true), false);

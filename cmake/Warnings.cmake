@@ -14,7 +14,6 @@ endfunction()
 if(TELLOMI_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # Two dozen test programs each carry the whole game's debug info; compressed, a build
-  # takes a quarter of the disk and traces still resolve.
+  # Compressed debug info: the build takes less disk and traces still resolve.
   add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()

@@ -1,1 +1,1 @@
-// Game-side translation unit kept so the game library is never empty.
+// The shared test library needs a translation unit of its own; the game is linked in whole.

@@ -1,6 +1,7 @@
 #include "objects/explosives.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "figures/human.h"
 #include "objects/object_tags.h"
@@ -21,6 +22,50 @@ TELLOMI_REGISTER_COMPONENT(Bomb);
 TELLOMI_REGISTER_COMPONENT(TNT);
 
 // --- Bomb ------------------------------------------------------------------------------------
+
+namespace {
+
+// Level data may link to a bomb (a button's door, a platform's load). Once the bomb is gone
+// those links must read as no object, or the next press or step reaches freed memory.
+class LinkCutter final : public FieldVisitor {
+ public:
+  explicit LinkCutter(GameObject& gone) { Collect(gone); }
+  void Visit(std::string_view, bool&) override {}
+  void Visit(std::string_view, int&) override {}
+  void Visit(std::string_view, float&) override {}
+  void Visit(std::string_view, std::string&) override {}
+  void Visit(std::string_view, Vec2&) override {}
+  void Visit(std::string_view, Vec3&) override {}
+  void Visit(std::string_view, Color&) override {}
+  // Pointers are only compared, never followed: other links may be stale already.
+  void VisitObject(std::string_view, const ObjectLinkSlot& slot) override {
+    if (objects_.count(slot.get())) slot.set(nullptr);
+  }
+  void VisitComponent(std::string_view, const ComponentLinkSlot& slot) override {
+    if (components_.count(slot.get())) slot.set(nullptr);
+  }
+  void VisitList(std::string_view, ListAdapter& list) override {
+    for (size_t i = 0; i < list.Size(); ++i) list.VisitElement(i, *this);
+  }
+  void VisitStruct(std::string_view, const std::function<void()>& body) override { body(); }
+
+  void CutIn(GameObject& o) {
+    if (objects_.count(&o)) return;
+    for (const auto& c : o.Components()) c->Fields(*this);
+    for (GameObject* child : o.Children()) CutIn(*child);
+  }
+
+ private:
+  void Collect(GameObject& o) {
+    objects_.insert(&o);
+    for (const auto& c : o.Components()) components_.insert(c.get());
+    for (GameObject* child : o.Children()) Collect(*child);
+  }
+  std::unordered_set<const GameObject*> objects_;
+  std::unordered_set<const Component*> components_;
+};
+
+}  // namespace
 
 void Bomb::Fields(FieldVisitor& v) {
   v("collisionMask", collisionMask);
@@ -52,6 +97,8 @@ void Bomb::Blast() {
   if (EffectManager* pool = EffectManager::Instance())
     if (EffectAbstract* effect = pool->GetEffect(EffectType::Explode))
       effect->Active(at, Color::White(), true);
+  LinkCutter cutter(Object());
+  for (GameObject* top : GetScene().RootObjects()) cutter.CutIn(*top);
   GetScene().Destroy(&Object());
 }
 

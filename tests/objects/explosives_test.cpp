@@ -1,7 +1,9 @@
 #include <string>
 
 #include "figures/human.h"
+#include "objects/block.h"
 #include "objects/explosives.h"
+#include "objects/mechanism.h"
 #include "objects_fixture.h"
 #include "platform/animation/particles.h"
 #include "platform/scene/layers.h"
@@ -105,6 +107,29 @@ std::string Lighter(Vec2 at) {
          std::to_string(at.y) + R"(], "components": [
      {"type": "Rigidbody2D", "gravityScale": 0},
      {"type": "CircleCollider2D", "radius": 0.1}]})";
+}
+
+// A bomb that is a platform's load and a button's door: after the blast the platform keeps
+// moving and a box lands on the button, and neither reaches the bomb that is gone.
+TEST_F(ExplosivesTest, LinksToABlownBombReadAsNoObject) {
+  Physics2D::SetGravity({0, -9.81f});
+  Load(BombAt({0, 0}, 1) + "," + Figure("Rider", {-2, 0}, true, true, {20, 0}) + R"(,
+    {"name": "Platform", "position": [0, -0.5], "components": [
+       {"type": "Rigidbody2D", "bodyType": 1}, {"type": "BoxCollider2D", "size": [1, 0.2]},
+       {"type": "MoveablePlatform", "speed": 0.2, "pathType": 0, "wayPointHolder": "Points",
+        "carriedObject": "Bomb"}]},
+    {"name": "Points", "children": [{"name": "P1", "position": [0, -2.5]}]},
+    {"name": "Button", "position": [5, 0], "components": [
+       {"type": "BoxCollider2D", "size": [1, 0.2], "isTrigger": true},
+       {"type": "DoorButton", "door": "Bomb"}]})");
+  Seconds(1.0f);
+  ASSERT_EQ(scene.FindPath("Bomb"), nullptr) << "the bomb never went off";
+  EXPECT_EQ(Get<MoveablePlatform>("Platform").carriedObject, nullptr);
+  EXPECT_EQ(Get<DoorButton>("Button").door, nullptr);
+  Load(BoxAt("Box", {5, 1}));
+  Get<Rigidbody2D>("Box").gravityScale = 1;
+  Seconds(1.0f);
+  EXPECT_TRUE(Get<DoorButton>("Button").isPress);
 }
 
 class TntTest : public ExplosivesTest {

@@ -22,6 +22,7 @@
 #include "screens/framework/panel.h"
 #include "screens/game_over_panels.h"
 #include "screens/home_controller.h"
+#include "screens/screen_services.h"
 
 namespace tellomi {
 
@@ -324,6 +325,7 @@ void Exit::SetUp() {
   LogInfo("exit dialog");
   Navigator::Show(screen::quit);
   Object().SetActive(true);
+  screen_services::ShowPromotion("quit", 0);
 }
 
 void Exit::Deactive() {

@@ -26,6 +26,7 @@
 #include "progress/prefs.h"
 #include "screens/chapter_notices.h"
 #include "screens/dialogs.h"
+#include "screens/screen_services.h"
 #include "screens/menu_controller.h"
 #include "screens/pause_panel.h"
 #include "screens/setting_panel.h"
@@ -134,8 +135,8 @@ void HomeController::OnDisable() {
 }
 
 void HomeController::SetUp() {
-  // The cross-promotion home placement joins here once that service exists.
   Controller* app = Controller::Instance();
+  screen_services::ShowPromotion("home", Prefs().GetCurrentLevel(GameMode::Normal));
   Navigator::Show(screen::home);
   const int chapterTotal = app ? app->chapterTotal : LevelRules::kMaxChapters;
   levelMax =

@@ -20,6 +20,7 @@
 #include "progress/pref_values.h"
 #include "progress/prefs.h"
 #include "screens/dialogs.h"
+#include "screens/screen_services.h"
 
 namespace tellomi {
 
@@ -82,7 +83,6 @@ void SettingPanel::Fields(FieldVisitor& v) {
   v("dateVersion", dateVersion);
   v("last", last);
   v("testBtn", testBtn);
-  v("promotion", promotion);
 }
 
 bool SettingPanel::Call(std::string_view method, const MessageArg& arg) {
@@ -120,7 +120,7 @@ void SettingPanel::SetUp() {
   // Development builds only: a shipped build never offers the switch.
   if (testBtn && !DevelopmentBuild()) testBtn->SetActive(false);
   DisplayButton();
-  if (promotion) promotion->SetActive(true);
+  screen_services::ShowPromotion("setting", 0);
 }
 
 void SettingPanel::Deactive() {

@@ -35,8 +35,6 @@ class SettingPanel final : public Panel {
   std::string dateVersion;
   int last = -1;
   GameObject* testBtn = nullptr;
-  // Where the services put the settings promotion; shown with the panel when it is linked.
-  GameObject* promotion = nullptr;
 
   static SettingPanel* Instance();
 

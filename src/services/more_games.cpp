@@ -66,6 +66,8 @@ std::vector<PromotedItem> LoadPromotedGames(const std::string& assetPath) {
     item.packageName = g["packageName"].get<std::string>();
     item.starRate = g.value("starRate", 0.0f);
     item.icon = g.value("icon", "");
+    item.poster = g.value("poster", "");
+    item.banner = g.value("banner", "");
     games.push_back(std::move(item));
   }
   return games;

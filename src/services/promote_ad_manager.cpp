@@ -7,6 +7,7 @@
 #include "services/master_ads_controller.h"
 #include "services/master_control.h"
 #include "services/more_games.h"
+#include "services/promote_controller.h"
 
 namespace tellomi {
 
@@ -26,17 +27,14 @@ bool HouseAdPanel::Call(std::string_view method, const MessageArg& arg) {
   if (arg.probe) return true;
   MasterControl* mc = MasterControl::Instance();
   PromoteAdManager* house = mc ? mc->Object().GetComponentInChildren<PromoteAdManager>() : nullptr;
-  if (house)
-    house->CloseInterAds();
-  else
-    Object().SetActive(false);
+  if (house) house->CloseInterAds();
+  // An interstitial not shown through the chain still closes.
+  Object().SetActive(false);
   return true;
 }
 
 void PromoteAdManager::Fields(FieldVisitor& v) {
   v("active", active);
-  v("houseInter", houseInter);
-  v("houseBanner", houseBanner);
   v("hasPromotedGame", hasPromotedGame);
 }
 
@@ -46,17 +44,17 @@ bool PromoteAdManager::Call(std::string_view method, const MessageArg& arg) {
 }
 
 bool PromoteAdManager::ShowBanner() {
-  if (!hasPromotedGame || !houseBanner) return false;
-  houseBanner->SetActive(true);
+  PromoteController* pc = PromoteController::Instance();
+  if (!pc || !pc->ShowBannerAds()) return false;
   if (masterAdsController) masterAdsController->Record("banner", "shown", AdapterName());
   return true;
 }
 
 void PromoteAdManager::HideBanner() {
-  if (houseBanner && houseBanner->ActiveSelf()) {
-    houseBanner->SetActive(false);
-    if (masterAdsController) masterAdsController->Record("banner", "hidden", AdapterName());
-  }
+  PromoteController* pc = PromoteController::Instance();
+  if (!pc || !pc->Current(PromoteController::PromoteType::Banner)) return;
+  pc->HideBannerAds();
+  if (masterAdsController) masterAdsController->Record("banner", "hidden", AdapterName());
 }
 
 void PromoteAdManager::LoadInterstitial() {
@@ -64,21 +62,28 @@ void PromoteAdManager::LoadInterstitial() {
 }
 
 bool PromoteAdManager::ShowInterstitial() {
-  if (!houseInter) {
-    LogWarn("house ads: no house interstitial to show");
+  PromoteController* pc = PromoteController::Instance();
+  if (!pc) return false;
+  try {
+    pc->ShowInterAds();
+  } catch (const std::exception& e) {
+    LogWarn("house ads: {}", e.what());
     return false;
   }
-  houseInter->SetActive(true);
   return true;
 }
 
 bool PromoteAdManager::IsCrossPromoShowing() const {
-  return houseInter && houseInter->ActiveInHierarchy();
+  PromoteController* pc = PromoteController::Instance();
+  return pc && pc->IsInterShowing();
 }
 
 void PromoteAdManager::CloseInterAds() {
-  if (houseInter) houseInter->SetActive(false);
-  if (masterAdsController) masterAdsController->LoadInterstitial();
+  if (PromoteController* pc = PromoteController::Instance()) {
+    pc->CloseInterAds();
+  } else if (masterAdsController) {
+    masterAdsController->LoadInterstitial();
+  }
 }
 
 }  // namespace tellomi

@@ -7,13 +7,11 @@ namespace tellomi {
 
 class GameObject;
 
-// The house advertisements, last in the chain: an interstitial is always there to show. The
-// house banner needs a promoted game of the maker's list; without one there is none.
+// The house advertisements of the cross-promotion, last in the chain: an interstitial is always
+// there to show. The house banner needs a promoted game of the maker's list.
 class PromoteAdManager final : public Component, public AdsAdapterBase {
  public:
   bool active = true;
-  GameObject* houseInter = nullptr;   // the offline house interstitial
-  GameObject* houseBanner = nullptr;  // shown only while a game is promoted
   bool hasPromotedGame = false;
 
   void Fields(FieldVisitor& v) override;

@@ -9,7 +9,9 @@
 #include "platform/net/device_links.h"
 #include "platform/net/event_sink.h"
 #include "services/fire_base_manager.h"
+#include "services/house_ads.h"
 #include "services/master_control.h"
+#include "services/promote_controller.h"
 
 namespace tellomi {
 
@@ -24,6 +26,8 @@ nlohmann::json ServicesSection(Scene&) {
   out["remoteConfig"] = fb ? fb->LastResult() : nlohmann::json{{"status", "none"}};
   out["opened"] = OpenedAddresses();
   if (MasterControl* mc = MasterControl::Instance()) out["ads"] = mc->DumpState();
+  if (PromoteController* pc = PromoteController::Instance()) out["houseAds"] = pc->DumpState();
+  if (NativeAdsManager* na = NativeAdsManager::Instance()) out["nativeAds"] = na->DumpState();
   nlohmann::json notices = nlohmann::json::array();
   for (const PlannedNotice& n : Notifications().Planned())
     notices.push_back({{"id", n.id}, {"when", FormatMoment(n.when)}, {"title", n.title},

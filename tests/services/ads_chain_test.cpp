@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "flow/flow_fixture.h"
+#include "platform/net/device_links.h"
 #include "platform/net/event_sink.h"
 #include "platform/net/service_settings.h"
 #include "platform/net/web_client.h"
@@ -41,7 +42,10 @@ class AdsChainTest : public FlowTest {
       if (h["kind"] == kind) last = h;
     return last;
   }
-  bool ShownPath(const char* path) { return S().FindPath(path)->ActiveInHierarchy(); }
+  bool ShownPath(const char* path) {
+    GameObject* o = S().FindPath(path);
+    return o && o->ActiveInHierarchy();
+  }
   int Events(const std::string& name) {
     int n = 0;
     for (const auto& e : EventLog().Sent()) n += e["name"] == name;
@@ -73,9 +77,9 @@ TEST_F(AdsChainTest, AnInterstitialComesFromTheFirstNetworkWithOneElseTheHouse) 
   ASSERT_TRUE(Ads().ShowInterstitialAd());
   Frames(1);
   EXPECT_EQ(Last("interstitial")["by"], "house ads");
-  EXPECT_TRUE(ShownPath("/Canvas/HouseInter"));
   EXPECT_TRUE(game_services::IsCrossPromoShowing());
   Back();  // the back key closes the house advertisement first
+  EXPECT_FALSE(game_services::IsCrossPromoShowing());
   EXPECT_FALSE(ShownPath("/Canvas/HouseInter"));
 }
 
@@ -129,17 +133,29 @@ INSTANTIATE_TEST_SUITE_P(
         RewardCase{"NoFill", MasterControl::RewardedAnswer::Unavailable, 2, 0.55, false, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(AdsChainTest, TheBannerWaitsFourSecondsAndNeedsAFilledNetwork) {
+TEST_F(AdsChainTest, TheBannerWaitsFourSecondsAndFallsToTheHouseBanner) {
   Load();
-  Run(5);
-  EXPECT_TRUE(Dump()["banner"].is_null()) << "no network banner and no promoted game";
+  Run(3.9);
+  EXPECT_TRUE(Dump()["banner"].is_null());
+  Run(0.2);
+  EXPECT_EQ(Dump()["banner"], "house ads") << "no network banner: a promoted game's";
+
   Net().bannerFill = true;
   Ads().ShowBanner();
-  Run(3.9);
-  EXPECT_FALSE(ShownPath("/Canvas/TestBanner"));
-  Run(0.2);
+  Run(4.1);
   EXPECT_TRUE(ShownPath("/Canvas/TestBanner"));
   EXPECT_EQ(Dump()["banner"], "test network");
+  ASSERT_NE(S().FindPath("/Canvas/HouseBanner/HouseAd/Ad_quillo"), nullptr);
+  EXPECT_FALSE(ShownPath("/Canvas/HouseBanner/HouseAd/Ad_quillo")) << "the network's hides the house's";
+  EXPECT_FALSE(ShownPath("/Canvas/HouseBanner/Offline"));
+}
+
+TEST_F(AdsChainTest, NoBannerWithoutANetworkOrAPromotedGame) {
+  SetInstalledPackages(std::vector<std::string>{"com.tellomi.quillo", "com.tellomi.fennick"});
+  Load();
+  Run(5);
+  EXPECT_TRUE(Dump()["banner"].is_null());
+  SetInstalledPackages(std::nullopt);
 }
 
 class ConnectivityProbeTest : public AdsChainTest {};

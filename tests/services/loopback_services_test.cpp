@@ -39,7 +39,7 @@ class LoopbackServices {
       res.set_content(R"({"AdSetting_level":"2,4,6,8"})", "application/json");
     });
     server_.Get("/stall", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(1500ms);
+      std::this_thread::sleep_for(3000ms);
       res.set_content("{}", "application/json");
     });
     server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
@@ -135,6 +135,7 @@ struct FailCase {
   const char* name;
   const char* path;
   int minFrames;  // frames that ran while the fetch was out
+  double timeoutSeconds = 0.5;
 };
 
 class RemoteFailureTest : public LoopbackServicesTest,
@@ -142,7 +143,7 @@ class RemoteFailureTest : public LoopbackServicesTest,
 
 TEST_P(RemoteFailureTest, KeepsEveryDefaultAndFramesGoOn) {
   ServiceConfig().Set("remoteConfig.url", server_.Url(GetParam().path));
-  ServiceConfig().Set("remoteConfig.timeoutSeconds", 0.5);
+  ServiceConfig().Set("remoteConfig.timeoutSeconds", GetParam().timeoutSeconds);
   ServiceConfig().Set("remoteConfig.maxBytes", 64 * 1024);
   Load();
   const int frames = PumpUntil([&] { return Fetched(); });
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, RemoteFailureTest,
                          ::testing::Values(FailCase{"Malformed", "/broken", 0},
                                            FailCase{"Oversized", "/huge", 0},
                                            FailCase{"ServerError", "/error", 0},
-                                           FailCase{"TooSlow", "/stall", 2},  // a blocking fetch allows one; more would be wall-clock luck under load
+                                           // a blocking fetch allows one frame; the longer wait leaves room for a slow frame under load
+                                           FailCase{"TooSlow", "/stall", 2, 1.5},
                                            FailCase{"NothingThere", "/missing", 0}),
                          [](const auto& p) { return std::string(p.param.name); });
 

@@ -1,7 +1,8 @@
 // A level frame with two guns, a bow and a cannon firing from the pool against one with the same
 // bodies, the same balls bouncing and a silent pool. Shooting creates no object:
 // "componentsMade" stays 0. "allocs/frame" of the two runs, as a ratio, is what showing a pooled
-// shot still costs below the objects: the physics rebuilds a shown body's fixtures.
+// shot costs below the objects: a shown shot's collider is switched back on, not rebuilt, and
+// the physics keeps its lists, so both stay near 0 (a kept list growing now and then).
 #include <benchmark/benchmark.h>
 
 #include <atomic>

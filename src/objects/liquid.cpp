@@ -106,8 +106,9 @@ void Pipe::FixedUpdate() {
     const float speed = p.velocity.Length();
     if (speed < 1e-5f) continue;
     // A particle is as wide as it is drawn; it pushes the first solid body it is in.
-    for (Collider2D* hit : Physics2D::OverlapCircleAll(scene, p.position, p.size * 0.5f,
-                                                       static_cast<uint32_t>(pushMask))) {
+    Physics2D::OverlapCircleNonAlloc(scene, p.position, p.size * 0.5f, inParticle_,
+                                     static_cast<uint32_t>(pushMask));
+    for (Collider2D* hit : inParticle_) {
       if (hit->isTrigger) continue;
       Rigidbody2D* rb = hit->attachedRigidbody();
       if (!rb || rb->bodyType != RigidbodyType2D::Dynamic) continue;

@@ -7,6 +7,7 @@
 
 namespace tellomi {
 
+class Collider2D;
 class GameObject;
 class LiquidPass;
 class ParticleSystem;
@@ -75,6 +76,9 @@ class Pipe final : public Component {
   void Fields(FieldVisitor& v) override;
   void Start() override;
   void FixedUpdate() override;
+
+ private:
+  std::vector<Collider2D*> inParticle_;  // one query per particle and step, kept
 };
 
 }  // namespace tellomi

@@ -130,8 +130,9 @@ int BulletCanon::Blast() {
   const uint32_t mask = collisionMask != 0 ? static_cast<uint32_t>(collisionMask)
                                            : GetMask({layers::kHuman});
   int found = 0;
-  for (Collider2D* c :
-       Physics2D::OverlapCircleAll(GetScene(), GetTransform().Position2D(), BlastRadius(), mask))
+  Physics2D::OverlapCircleNonAlloc(GetScene(), GetTransform().Position2D(), BlastRadius(),
+                                   inBlast_, mask);
+  for (Collider2D* c : inBlast_)
     if (Human* h = c->Object().GetComponent<Human>()) {
       ++found;
       h->KillHuman();

@@ -61,6 +61,8 @@ class BulletCanon final : public Component {
  private:
   void TakeParts();
   void ShowBurst();
+
+  std::vector<Collider2D*> inBlast_;  // kept, so a blast allocates nothing
 };
 
 // Holds every projectile of the level as a hidden child made with the scene, so that shooting

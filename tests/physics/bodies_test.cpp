@@ -220,6 +220,23 @@ TEST(PhysicsFreeze, BodiesRestQuietlyOnAFrozenPlatform) {
   }
 }
 
+// A switched-off collider keeps its fixtures, so its weight must go and come back by hand.
+TEST(PhysicsMass, DisabledColliderLeavesTheMassUntilEnabledAgain) {
+  PhysicsWorld world(Vec2{0, 0});
+  BodyId b = world.CreateBody(Desc(BodyType::Dynamic, {}));
+  world.AddBox(b, {-1, 0}, {1, 1}, 0, Solid(1));
+  ColliderDesc dense = Solid(2);
+  dense.density = 3;
+  ColliderId heavy = world.AddBox(b, {1, 0}, {1, 1}, 0, dense);
+  ASSERT_NEAR(4.0f, world.GetMass(b), 1e-5f);
+  world.SetColliderEnabled(heavy, false);
+  EXPECT_NEAR(1.0f, world.GetMass(b), 1e-5f);
+  EXPECT_NEAR(-1.0f, world.GetWorldCenter(b).x, 1e-5f);
+  world.SetColliderEnabled(heavy, true);
+  EXPECT_NEAR(4.0f, world.GetMass(b), 1e-5f);
+  EXPECT_NEAR(0.5f, world.GetWorldCenter(b).x, 1e-5f);
+}
+
 TEST(PhysicsMass, DensityOverrideAndBodiesWithoutColliders) {
   PhysicsWorld world(Vec2{0, 0});
   BodyId b = world.CreateBody(Desc(BodyType::Dynamic, {}));

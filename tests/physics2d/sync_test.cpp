@@ -35,6 +35,37 @@ TEST_F(SyncTest, SettingATransformMovesTheBodyAtOnce) {
   EXPECT_EQ(Physics2D::OverlapPoint(scene, {0, 0}), nullptr);
 }
 
+// A pooled shot is hidden and shown again without rebuilding its collider: hidden, nothing finds
+// it; shown, it is what its component and transform say now.
+TEST_F(SyncTest, HiddenColliderIsFoundNowhereAndComesBackAsItIsNow) {
+  GameObject* shot = Make("Shot", {0, 0});
+  Body(shot, RigidbodyType2D::Kinematic);
+  CircleCollider2D* circle = Circle(shot, 0.25f);
+  GameObject* fin = Make("Fin", {0.5f, 0}, shot);
+  BoxCollider2D* box = Box(fin, {0.2f, 0.2f});
+  Step(1);
+  ASSERT_EQ(Physics2D::OverlapPoint(scene, {0, 0}), circle);
+
+  shot->SetActive(false);
+  Step(1);
+  EXPECT_EQ(Physics2D::OverlapPoint(scene, {0, 0}), nullptr);
+  EXPECT_TRUE(Physics2D::OverlapCircleAll(scene, {0, 0}, 1).empty());
+  EXPECT_FALSE(Physics2D::Raycast(scene, {-3, 0}, {1, 0}));
+  circle->radius = 1;
+  shot->GetTransform().SetPosition2D({3, 0});
+  box->SetEnabled(false);
+
+  shot->SetActive(true);
+  Step(1);
+  EXPECT_EQ(Physics2D::OverlapPoint(scene, {3.9f, 0}), circle);
+  EXPECT_EQ(Physics2D::OverlapPoint(scene, {0, 0}), nullptr);
+  std::vector<Collider2D*> found;
+  EXPECT_EQ(Physics2D::OverlapCircleNonAlloc(scene, {3.5f, 0}, 0.05f, found), 1u);
+  EXPECT_EQ(found, std::vector<Collider2D*>{circle}) << "the disabled fin stays off";
+  box->SetEnabled(true);
+  EXPECT_EQ(Physics2D::OverlapCircleNonAlloc(scene, {3.5f, 0}, 0.05f, found), 2u);
+}
+
 TEST_F(SyncTest, BodiesMoveTheirTransformsAndRestingOnesLeaveThemAlone) {
   Ground();
   GameObject* ball = Make("Ball", {0, 3});

@@ -45,14 +45,20 @@ void PhysicsSystem::Impl::QueueExitsOfBody(const BodyEntry& b) {
 // Exits raised while syncing or while a report is out wait until it is done.
 void PhysicsSystem::Impl::FlushExits() {
   if (syncDepth > 0 || deliveryDepth > 0) return;
+  // A handler may end more pairs and flush them inside this loop, so each depth has its own
+  // list, kept for its capacity.
+  const size_t depth = flushDepth++;
+  if (flushLists.size() <= depth) flushLists.emplace_back();
   while (!pendingExits.empty()) {
-    std::vector<PendingExit> list;
-    list.swap(pendingExits);
-    for (const PendingExit& p : list) {
+    flushLists[depth].swap(pendingExits);
+    for (size_t k = 0; k < flushLists[depth].size(); ++k) {
+      const PendingExit p = flushLists[depth][k];
       DeliverSide(Phase::Exit, p.touch, p.lo, p.hi, true);
       DeliverSide(Phase::Exit, p.touch, p.hi, p.lo, false);
     }
+    flushLists[depth].clear();
   }
+  --flushDepth;
 }
 
 void PhysicsSystem::Impl::CollectEvents() {
@@ -114,8 +120,15 @@ void PhysicsSystem::Impl::CollectEvents() {
   heardValid = false;
   // Leaving first, so moving from one zone to the next reads naturally.
   auto exiting = [](const Event& e) { return e.phase == Phase::Exit; };
-  if (!std::is_partitioned(events.begin(), events.end(), exiting))
-    std::stable_partition(events.begin(), events.end(), exiting);
+  if (!std::is_partitioned(events.begin(), events.end(), exiting)) {
+    // By hand into a kept list: stable_partition takes a buffer from the heap.
+    reordered.clear();
+    for (const Event& e : events)
+      if (exiting(e)) reordered.push_back(e);
+    for (const Event& e : events)
+      if (!exiting(e)) reordered.push_back(e);
+    events.swap(reordered);
+  }
 }
 
 // The world repeated its reports, so every pair stays as it was: only the pairs someone may
@@ -157,6 +170,11 @@ void PhysicsSystem::Impl::DeliverEvents() {
     const ColliderEntry* a = Find(lo);
     const ColliderEntry* b = Find(hi);
     if (!a || !b) continue;
+    // A pile of drops stays in hundreds of pairs no component takes: pass them by before the
+    // lookups. An announced pair needs nothing else from its stay.
+    if (ev.phase == Phase::Stay && ev.touch.announced &&
+        !MayHearStays(SideOf(*a), ev.touch.trigger) && !MayHearStays(SideOf(*b), ev.touch.trigger))
+      continue;
     if (ev.phase != Phase::Exit) {
       Touch* t = FindTouch(lo, hi);
       if (!t) continue;  // ended by an earlier handler

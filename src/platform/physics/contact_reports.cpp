@@ -136,7 +136,7 @@ bool PhysicsWorld::Impl::Seeker(const b2Fixture* f) {
 // Box2D never pairs two non-dynamic bodies, so test those overlaps ourselves.
 void PhysicsWorld::Impl::CollectUnpaired(std::vector<PairState>& out) {
   const size_t first = out.size();
-  QueryCollector q;
+  QueryCollector& q = scratchQuery;
   for (b2Body* body = world.GetBodyList(); body; body = body->GetNext()) {
     if (body->GetType() == b2_dynamicBody || !body->IsEnabled()) continue;
     for (b2Fixture* f = body->GetFixtureList(); f; f = f->GetNext()) {
@@ -149,7 +149,8 @@ void PhysicsWorld::Impl::CollectUnpaired(std::vector<PairState>& out) {
         q.fixtures.clear();
         world.QueryAABB(&q, box);
         // A chain comes once per segment proxy; keep the first, in order.
-        std::vector<b2Fixture*> candidates;
+        std::vector<b2Fixture*>& candidates = scratchCandidates;
+        candidates.clear();
         for (b2Fixture* g : q.fixtures) {
           if (std::find(candidates.begin(), candidates.end(), g) == candidates.end()) {
             candidates.push_back(g);
@@ -193,8 +194,9 @@ void PhysicsWorld::Impl::CollectUnpaired(std::vector<PairState>& out) {
 }
 
 void PhysicsWorld::Impl::BuildReports() {
-  std::vector<PairState> now;
-  now.reserve(touching.size() + 8);
+  // Kept between steps: a busy world would otherwise allocate these every step.
+  std::vector<PairState>& now = scratchNow;
+  now.clear();
   for (b2Contact* c = world.GetContactList(); c; c = c->GetNext()) {
     if (!c->IsTouching()) continue;
     const b2Fixture* fa = c->GetFixtureA();
@@ -211,12 +213,16 @@ void PhysicsWorld::Impl::BuildReports() {
   CollectUnpaired(now);
   now.insert(now.end(), began.begin(), began.end());
   began.clear();
-  // Live contacts first within a pair; captures only fill in what they know better.
-  std::stable_sort(now.begin(), now.end(), [](const PairState& x, const PairState& y) {
-    return x.key < y.key || (x.key == y.key && !x.fromBegin && y.fromBegin);
+  // Live contacts first within a pair; captures only fill in what they know better. Ties keep
+  // their order through `order`: stable_sort would take a buffer from the heap every step.
+  for (size_t k = 0; k < now.size(); ++k) now[k].order = uint32_t(k);
+  std::sort(now.begin(), now.end(), [](const PairState& x, const PairState& y) {
+    if (x.key != y.key) return x.key < y.key;
+    if (x.fromBegin != y.fromBegin) return !x.fromBegin;
+    return x.order < y.order;
   });
-  std::vector<PairState> merged;
-  merged.reserve(now.size());
+  std::vector<PairState>& merged = scratchMerged;
+  merged.clear();
   for (PairState& s : now) {
     if (merged.empty() || merged.back().key != s.key) {
       merged.push_back(s);
@@ -269,7 +275,7 @@ void PhysicsWorld::Impl::BuildReports() {
   settled = !anyAwake && interrupted.empty() &&
             std::none_of(now.begin(), now.end(), [](const PairState& p) { return p.fromBegin; });
   interrupted.clear();
-  touching = std::move(merged);
+  touching.swap(merged);
   reportsAreStays = std::all_of(reports.begin(), reports.end(), [](const ContactEvent& e) {
     return e.kind == ContactKind::ContactStay || e.kind == ContactKind::TriggerStay;
   });

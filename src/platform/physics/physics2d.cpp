@@ -151,6 +151,13 @@ std::vector<Collider2D*> Physics2D::OverlapCircleAll(Scene& scene, Vec2 center, 
   return s ? s->OverlapCircleAll(center, radius, layerMask) : std::vector<Collider2D*>{};
 }
 
+size_t Physics2D::OverlapCircleNonAlloc(Scene& scene, Vec2 center, float radius,
+                                        std::vector<Collider2D*>& out, uint32_t layerMask) {
+  out.clear();
+  if (PhysicsSystem* s = PhysicsSystem::Of(scene)) s->OverlapCircleAll(center, radius, layerMask, out);
+  return out.size();
+}
+
 Collider2D* Physics2D::OverlapCircle(Vec2 center, float radius, uint32_t layerMask) {
   std::vector<Collider2D*> all = OverlapCircleAll(center, radius, layerMask);
   return all.empty() ? nullptr : all.front();

@@ -334,6 +334,9 @@ class PhysicsSystem final : public SceneSystem {
   std::vector<RaycastHit2D> RaycastAll(Vec2 origin, Vec2 direction, float distance,
                                        uint32_t layerMask, bool hitTriggers);
   std::vector<Collider2D*> OverlapCircleAll(Vec2 center, float radius, uint32_t layerMask);
+  // Into `out` (cleared first), allocating nothing once `out` has grown.
+  void OverlapCircleAll(Vec2 center, float radius, uint32_t layerMask,
+                        std::vector<Collider2D*>& out);
   std::vector<Collider2D*> OverlapPointAll(Vec2 point, uint32_t layerMask);
   // What a press at this world point hits: the nearest object (smallest z), then the newest.
   Collider2D* PickCollider(Vec2 world);
@@ -380,6 +383,11 @@ class Physics2D {
                                                    uint32_t layerMask = kDefaultRaycastLayers);
   static std::vector<Collider2D*> OverlapCircleAll(Scene& scene, Vec2 center, float radius,
                                                    uint32_t layerMask = kDefaultRaycastLayers);
+  // The same into `out` (cleared first), for queries made every step: nothing is allocated
+  // once `out` has grown. Returns how many were found.
+  static size_t OverlapCircleNonAlloc(Scene& scene, Vec2 center, float radius,
+                                      std::vector<Collider2D*>& out,
+                                      uint32_t layerMask = kDefaultRaycastLayers);
   static Collider2D* OverlapCircle(Vec2 center, float radius,
                                    uint32_t layerMask = kDefaultRaycastLayers);
   static Collider2D* OverlapPoint(Vec2 point, uint32_t layerMask = kDefaultRaycastLayers);

@@ -57,6 +57,18 @@ bool Near(const Affine2D& x, const Affine2D& y) {
          close(x.tx, y.tx) && close(x.ty, y.ty);
 }
 
+// The colliders on `o` and the active objects below it, as GetComponentsInChildren finds them,
+// without building a list: pooled bodies come back every few frames.
+template <class F>
+void ForEachColliderBelow(const GameObject& o, F&& f) {
+  if (!o.ActiveInHierarchy()) return;
+  for (const auto& c : o.Components())
+    if (!c->IsDestroyed())
+      if (auto* col = dynamic_cast<Collider2D*>(c.get())) f(*col);
+  for (GameObject* child : o.Children())
+    if (!child->IsDestroyed()) ForEachColliderBelow(*child, f);
+}
+
 }  // namespace
 
 // --- scene hookup ----------------------------------------------------------------------------
@@ -154,10 +166,10 @@ BodyEntry* PhysicsSystem::Impl::EnsureBody(Rigidbody2D& rb) {
 void PhysicsSystem::Impl::RegisterBody(Rigidbody2D& rb) {
   BodyEntry* b = EnsureBody(rb);
   SyncBodyFields(*b);
-  for (Collider2D* c : rb.Object().GetComponentsInChildren<Collider2D>()) {
-    ColliderEntry* e = c->entry_;
-    if (e && e->body != b && NearestBody(*c) == &rb) Rebuild(*e);
-  }
+  ForEachColliderBelow(rb.Object(), [&](Collider2D& c) {
+    ColliderEntry* e = c.entry_;
+    if (e && e->body != b && NearestBody(c) == &rb) Rebuild(*e);
+  });
   FlushExits();
 }
 
@@ -299,7 +311,18 @@ Rigidbody2D* PhysicsSystem::Impl::NearestBody(const Collider2D& c) {
 }
 
 void PhysicsSystem::Impl::EnableCollider(Collider2D& c) {
-  if (c.entry_) return;
+  if (ColliderEntry* parked = c.entry_) {
+    if (!parked->parked) return;
+    parked->parked = false;
+    world.SetColliderEnabled(parked->id, true);
+    // Whatever changed while it was off: another body above it, a new place or shape.
+    Rigidbody2D* rb = NearestBody(c);
+    if ((rb ? EnsureBody(*rb) : nullptr) != parked->body)
+      Rebuild(*parked);
+    else
+      SyncCollider(*parked);
+    return;
+  }
   auto e = std::make_unique<ColliderEntry>();
   e->col = &c;
   e->tag = nextTag++;
@@ -314,8 +337,17 @@ void PhysicsSystem::Impl::EnableCollider(Collider2D& c) {
 
 void PhysicsSystem::Impl::DisableCollider(Collider2D& c) {
   ColliderEntry* e = c.entry_;
-  if (!e) return;
+  if (!e || e->parked) return;
   QueueExits(*e);
+  e->parked = true;
+  world.SetColliderEnabled(e->id, false);
+  FlushExits();
+}
+
+void PhysicsSystem::Impl::RemoveCollider(Collider2D& c) {
+  ColliderEntry* e = c.entry_;
+  if (!e) return;
+  if (!e->parked) QueueExits(*e);
   if (e->id) world.DestroyCollider(e->id);
   if (e->ownBody) world.DestroyBody(e->ownBody);
   if (e->body) std::erase(e->body->colliders, e);
@@ -366,6 +398,7 @@ void PhysicsSystem::Impl::Build(ColliderEntry& e) {
   e.layer = c.Object().Layer();
   e.syncedVersion = t.Version();
   e.id = AddShape(e, target ? target->id : e.ownBody);
+  if (e.parked) world.SetColliderEnabled(e.id, false);
 }
 
 void PhysicsSystem::Impl::Rebuild(ColliderEntry& e) {
@@ -609,7 +642,8 @@ void PhysicsSystem::Impl::SyncAll() {
     SyncBodyFields(*bodies[i]);
     SyncBodyPose(*bodies[i]);
   }
-  for (size_t i = 0; i < colliders.size(); ++i) SyncCollider(*colliders[i]);
+  for (size_t i = 0; i < colliders.size(); ++i)
+    if (!colliders[i]->parked) SyncCollider(*colliders[i]);
   for (size_t i = 0; i < joints.size(); ++i) SyncJoint(*joints[i]);
   --syncDepth;
   FlushExits();

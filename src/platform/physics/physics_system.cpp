@@ -46,15 +46,22 @@ RaycastHit2D PhysicsSystem::Impl::ToHit(const RayHit& h) const {
 
 std::vector<Collider2D*> PhysicsSystem::Impl::ToColliders(
     const std::vector<ColliderHit>& hits) const {
-  std::vector<const ColliderEntry*> found;
+  std::vector<Collider2D*> out;
+  ToColliders(hits, out);
+  return out;
+}
+
+void PhysicsSystem::Impl::ToColliders(const std::vector<ColliderHit>& hits,
+                                      std::vector<Collider2D*>& out) const {
+  std::vector<const ColliderEntry*>& found = queryEntries;
+  found.clear();
   for (const ColliderHit& h : hits)
     if (const ColliderEntry* e = Find(h.tag)) found.push_back(e);
   // Creation order: world handles change when a collider is rebuilt.
   std::sort(found.begin(), found.end(),
             [](const ColliderEntry* a, const ColliderEntry* b) { return a->tag < b->tag; });
-  std::vector<Collider2D*> out;
+  out.clear();
   for (const ColliderEntry* e : found) out.push_back(e->col);
-  return out;
 }
 
 // --- PhysicsSystem ---------------------------------------------------------------------------
@@ -105,7 +112,7 @@ void PhysicsSystem::EndFrame(Scene& scene) {
 
 void PhysicsSystem::Forget(Component* c) {
   if (auto* col = dynamic_cast<Collider2D*>(c)) {
-    if (col->system_ == this) impl_->DisableCollider(*col);
+    if (col->system_ == this) impl_->RemoveCollider(*col);
   } else if (auto* rb = dynamic_cast<Rigidbody2D*>(c)) {
     if (rb->system_ == this) impl_->RemoveBody(*rb);
     impl_->DropLinksTo(*rb);
@@ -147,8 +154,16 @@ std::vector<RaycastHit2D> PhysicsSystem::RaycastAll(Vec2 origin, Vec2 direction,
 
 std::vector<Collider2D*> PhysicsSystem::OverlapCircleAll(Vec2 center, float radius,
                                                          uint32_t layerMask) {
+  std::vector<Collider2D*> out;
+  OverlapCircleAll(center, radius, layerMask, out);
+  return out;
+}
+
+void PhysicsSystem::OverlapCircleAll(Vec2 center, float radius, uint32_t layerMask,
+                                     std::vector<Collider2D*>& out) {
   impl_->SyncAll();
-  return impl_->ToColliders(impl_->world.OverlapCircle(center, radius, layerMask, true));
+  impl_->world.OverlapCircle(center, radius, layerMask, true, impl_->queryHits);
+  impl_->ToColliders(impl_->queryHits, out);
 }
 
 std::vector<Collider2D*> PhysicsSystem::OverlapPointAll(Vec2 point, uint32_t layerMask) {

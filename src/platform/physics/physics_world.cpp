@@ -405,13 +405,18 @@ void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled) {
   impl_->quiet = false;
   Impl::ColliderRec* c = impl_->Find(id);
   if (c == nullptr || c->enabled == enabled) return;
+  // The fixtures stay: the filter and the queries pass a disabled collider by, and a density of
+  // 0 takes it out of the mass. Re-creating them each time a pooled object comes back costs
+  // allocations and a new place in Box2D's lists.
   c->enabled = enabled;
+  if (!enabled) impl_->interrupted.push_back(c->id);
+  for (b2Fixture* f : c->fixtures) f->SetDensity(enabled ? c->desc.density : 0.0f);
+  impl_->Refilter(*c);
   if (enabled) {
-    impl_->CreateFixtures(*c);
     c->body->body->SetAwake(true);
-  } else {
-    impl_->interrupted.push_back(c->id);
-    impl_->DestroyFixtures(*c);
+    // New fixtures would have Box2D pair them at the start of the next step; touched ones
+    // wait for the end of it unless asked.
+    impl_->findContacts = true;
   }
   impl_->ApplyMass(*c->body);
 }
@@ -515,6 +520,11 @@ void PhysicsWorld::Step(float dt) {
   const bool atRest =
       impl_->settled && impl_->quiet && impl_->queued.empty() && impl_->interrupted.empty();
   impl_->BeforeStep(dt);
+  if (impl_->findContacts) {
+    // What b2World::Step does first when fixtures were added; Box2D only shows the manager const.
+    const_cast<b2ContactManager&>(impl_->world.GetContactManager()).FindNewContacts();
+    impl_->findContacts = false;
+  }
   impl_->stepping = true;
   impl_->world.Step(dt, 8, 3);
   impl_->stepping = false;
@@ -556,8 +566,16 @@ std::vector<RayHit> PhysicsWorld::RayCastAll(Vec2 origin, Vec2 direction, float 
 
 std::vector<ColliderHit> PhysicsWorld::OverlapCircle(Vec2 center, float radius, uint32_t mask,
                                                      bool includeTriggers) const {
-  return impl_->Hits(
-      impl_->OverlappingCircle(ToB2(center), std::fabs(radius), mask, includeTriggers));
+  std::vector<ColliderHit> out;
+  OverlapCircle(center, radius, mask, includeTriggers, out);
+  return out;
+}
+
+void PhysicsWorld::OverlapCircle(Vec2 center, float radius, uint32_t mask, bool includeTriggers,
+                                 std::vector<ColliderHit>& out) const {
+  impl_->OverlappingCircle(ToB2(center), std::fabs(radius), mask, includeTriggers,
+                           impl_->queryFound);
+  impl_->Hits(impl_->queryFound, out);
 }
 
 std::vector<ColliderHit> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t mask,
@@ -568,8 +586,9 @@ std::vector<ColliderHit> PhysicsWorld::OverlapPoint(Vec2 point, uint32_t mask,
 void PhysicsWorld::ApplyRadialForce(Vec2 center, float radius, float force, uint32_t mask) {
   impl_->quiet = false;
   std::vector<Impl::BodyRec*> pushed;
-  for (const b2Fixture* f :
-       impl_->OverlappingCircle(ToB2(center), std::fabs(radius), mask, false)) {
+  std::vector<const b2Fixture*> found;
+  impl_->OverlappingCircle(ToB2(center), std::fabs(radius), mask, false, found);
+  for (const b2Fixture* f : found) {
     Impl::BodyRec* r = Impl::Rec(f->GetBody());
     if (r->body->GetType() != b2_dynamicBody ||
         std::find(pushed.begin(), pushed.end(), r) != pushed.end()) {

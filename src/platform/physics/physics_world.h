@@ -233,6 +233,10 @@ class PhysicsWorld {
   // Results are ordered by handle.
   std::vector<ColliderHit> OverlapCircle(Vec2 center, float radius, uint32_t mask = kAllLayers,
                                          bool includeTriggers = false) const;
+  // The same into `out` (cleared first), allocating nothing once `out` has grown: for queries
+  // made every step.
+  void OverlapCircle(Vec2 center, float radius, uint32_t mask, bool includeTriggers,
+                     std::vector<ColliderHit>& out) const;
   // Pointer picking wants triggers too, hence the different default.
   std::vector<ColliderHit> OverlapPoint(Vec2 point, uint32_t mask = kAllLayers,
                                         bool includeTriggers = true) const;

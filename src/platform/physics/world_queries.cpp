@@ -32,18 +32,19 @@ std::vector<const b2Fixture*> PhysicsWorld::Impl::Containing(b2Vec2 p, uint32_t 
   return out;
 }
 
-std::vector<const b2Fixture*> PhysicsWorld::Impl::OverlappingCircle(b2Vec2 center, float radius,
-                                                                    uint32_t mask,
-                                                                    bool includeTriggers) const {
+void PhysicsWorld::Impl::OverlappingCircle(b2Vec2 center, float radius, uint32_t mask,
+                                           bool includeTriggers,
+                                           std::vector<const b2Fixture*>& out) const {
   b2CircleShape circle;
   circle.m_p = center;
   circle.m_radius = radius;
   b2Transform identity;
   identity.SetIdentity();
-  QueryCollector q;
+  QueryCollector& q = queryScratch;
+  q.fixtures.clear();
   const b2Vec2 r{radius, radius};
   world.QueryAABB(&q, b2AABB{center - r, center + r});
-  std::vector<const b2Fixture*> out;
+  out.clear();
   for (const b2Fixture* f : q.fixtures) {
     if (!Eligible(f, mask, includeTriggers)) continue;
     const b2Shape* shape = f->GetShape();
@@ -54,12 +55,18 @@ std::vector<const b2Fixture*> PhysicsWorld::Impl::OverlappingCircle(b2Vec2 cente
       }
     }
   }
-  return out;
 }
 
 // One hit per collider, ordered by handle.
 std::vector<ColliderHit> PhysicsWorld::Impl::Hits(const std::vector<const b2Fixture*>& fixtures) {
   std::vector<ColliderHit> out;
+  Hits(fixtures, out);
+  return out;
+}
+
+void PhysicsWorld::Impl::Hits(const std::vector<const b2Fixture*>& fixtures,
+                              std::vector<ColliderHit>& out) {
+  out.clear();
   for (const b2Fixture* f : fixtures) {
     const ColliderRec* c = Rec(f);
     out.push_back({ColliderId{c->id}, c->desc.userTag});
@@ -67,7 +74,6 @@ std::vector<ColliderHit> PhysicsWorld::Impl::Hits(const std::vector<const b2Fixt
   std::sort(out.begin(), out.end(),
             [](const ColliderHit& a, const ColliderHit& b) { return a.collider < b.collider; });
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
 }
 class PhysicsWorld::Impl::RayCollector : public b2RayCastCallback {
  public:

@@ -46,6 +46,9 @@ struct ColliderEntry {
   float radiusScale = 1;
   ColliderShape2D shape;  // as built
   int layer = 0;
+  // The component is disabled but still exists: its world collider is kept switched off, so a
+  // pooled object shown again costs no rebuild.
+  bool parked = false;
 };
 
 struct JointEntry {
@@ -131,6 +134,7 @@ struct PhysicsSystem::Impl {
   std::vector<Touch> touching;  // sorted by key
   std::vector<Touch> now;
   std::vector<Event> events;
+  std::vector<Event> reordered;  // CollectEvents' scratch
   // Touching pairs (indices into `touching`) where some component may take the stay reports,
   // kept while the world's reports repeat; recounted when the pairs or the components change.
   std::vector<size_t> heard;
@@ -138,6 +142,8 @@ struct PhysicsSystem::Impl {
   bool touchingEdited = false;   // pairs ended outside CollectEvents since it last ran
   uint64_t heardComponents = 0;  // Component::CreatedCount() when counted
   std::vector<PendingExit> pendingExits;
+  std::vector<std::vector<PendingExit>> flushLists;  // by nesting depth of FlushExits
+  size_t flushDepth = 0;
   int syncDepth = 0;
   size_t deliveryDepth = 0;
   std::vector<std::unique_ptr<Collision2D>> scratch;
@@ -165,6 +171,7 @@ struct PhysicsSystem::Impl {
   static Rigidbody2D* NearestBody(const Collider2D& c);
   void EnableCollider(Collider2D& c);
   void DisableCollider(Collider2D& c);
+  void RemoveCollider(Collider2D& c);
   void Build(ColliderEntry& e);
   void Rebuild(ColliderEntry& e);
   ColliderId AddShape(const ColliderEntry& e, BodyId body);
@@ -196,6 +203,10 @@ struct PhysicsSystem::Impl {
   void Step(float dt);
   RaycastHit2D ToHit(const RayHit& h) const;
   std::vector<Collider2D*> ToColliders(const std::vector<ColliderHit>& hits) const;
+  void ToColliders(const std::vector<ColliderHit>& hits, std::vector<Collider2D*>& out) const;
+  // Scratch of the overlap queries, kept for its capacity.
+  std::vector<ColliderHit> queryHits;
+  mutable std::vector<const ColliderEntry*> queryEntries;
 };
 
 }  // namespace tellomi

@@ -129,6 +129,7 @@ struct PhysicsWorld::Impl {
     uint64_t tagA = 0, tagB = 0;
     bool trigger = false;
     bool fromBegin = false;  // captured by the listener while stepping
+    uint32_t order = 0;      // place in the step's list, to sort stably
     int pointCount = 0;
     std::array<Vec2, 2> points{};
     Vec2 normal;
@@ -169,10 +170,15 @@ struct PhysicsWorld::Impl {
   std::vector<BodyRec*> queued;
   std::array<uint32_t, kPhysicsLayerCount> layerMatrix;
   bool stepping = false;
+  bool findContacts = false;  // a collider came back on: pair it before the next step
   std::vector<PairState> began;       // listener captures of the current step
   std::vector<PairState> touching;    // pairs reported in the last step, sorted by key
   std::vector<uint32_t> interrupted;  // colliders switched off since the last step
   std::vector<ContactEvent> reports;
+  // Scratch lists of BuildReports and CollectUnpaired, kept for their capacity.
+  std::vector<PairState> scratchNow, scratchMerged;
+  std::vector<b2Fixture*> scratchCandidates;
+  world_detail::QueryCollector scratchQuery;
   // A world at rest repeats its reports: `settled` when the last reports were built with every
   // body asleep and no pair just begun, `quiet` while no call has changed anything since. Then a
   // step cannot change a contact, and the reports are carried forward instead of recomputed.
@@ -211,13 +217,14 @@ struct PhysicsWorld::Impl {
   }
 
   bool ShouldCollide(const ColliderRec& a, const ColliderRec& b) const {
+    if (!a.enabled || !b.enabled) return false;
     const int la = a.desc.layer, lb = b.desc.layer;
     return ((layerMatrix[size_t(la)] >> lb) & 1u) && ((a.desc.collisionMask >> lb) & 1u) &&
            ((b.desc.collisionMask >> la) & 1u);
   }
 
   static bool OnMask(const ColliderRec& c, uint32_t mask, bool includeTriggers) {
-    return ((mask >> c.desc.layer) & 1u) && (includeTriggers || !c.desc.isTrigger);
+    return c.enabled && ((mask >> c.desc.layer) & 1u) && (includeTriggers || !c.desc.isTrigger);
   }
 
   // Mass, fixtures and commanded moves (world_bodies.cpp).
@@ -238,9 +245,13 @@ struct PhysicsWorld::Impl {
   b2Body* Ground();
   static bool Eligible(const b2Fixture* f, uint32_t mask, bool includeTriggers);
   std::vector<const b2Fixture*> Containing(b2Vec2 p, uint32_t mask, bool includeTriggers) const;
-  std::vector<const b2Fixture*> OverlappingCircle(b2Vec2 center, float radius, uint32_t mask,
-                                                  bool includeTriggers) const;
+  void OverlappingCircle(b2Vec2 center, float radius, uint32_t mask, bool includeTriggers,
+                         std::vector<const b2Fixture*>& out) const;
   static std::vector<ColliderHit> Hits(const std::vector<const b2Fixture*>& fixtures);
+  static void Hits(const std::vector<const b2Fixture*>& fixtures, std::vector<ColliderHit>& out);
+  // Queries run one at a time and never from inside Box2D, so they share these.
+  mutable world_detail::QueryCollector queryScratch;
+  mutable std::vector<const b2Fixture*> queryFound;
   class RayCollector;
   std::vector<RayHit> Cast(Vec2 origin, Vec2 direction, float distance, uint32_t mask,
                            bool includeTriggers, bool all) const;

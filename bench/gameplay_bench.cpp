@@ -1,26 +1,36 @@
 // Gameplay costs: one physics step of the dragged rope with 0..40 bends (against a bare Box2D
 // world of the same shapes), and one whole frame of a busy level at work: a connected rope with
-// 10 bends, 30 figures sliding, dying in beams and saws and arriving. The frame budget we aim for
-// is 0.5 ms.
+// 10 bends, 30 figures sliding, dying in beams and saws and arriving, then the same with the
+// later families (guns, TNT, water and 300 drops). The frame budget we aim for is 0.5 ms, and
+// 8 ms for that level drawn by the software renderer at 1080 x 1920.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "figures/human.h"
+#include "objects/explosives.h"
 #include "objects/laser.h"
+#include "objects/liquid.h"
 #include "objects/obstance.h"
 #include "platform/content/scene_io.h"
 #include "platform/core/assets.h"
+#include "platform/core/screen.h"
+#include "platform/graphics/graphics.h"
+#include "platform/graphics/graphics_stack.h"
 #include "platform/graphics/renderers.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics2d.h"
+#include "platform/physics/physics_world.h"
+#include "platform/render/renderer.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/layers.h"
 #include "platform/scene/scene.h"
@@ -29,6 +39,7 @@
 #include "platform/store/active_store.h"
 #include "platform/store/key_value_store.h"
 #include "platform/view/camera.h"
+#include "platform/window/window.h"
 #include "presentation/sound_manager.h"
 #include "rope/rope_controller.h"
 #include "rope/rope_geometry.h"
@@ -250,64 +261,137 @@ std::vector<Vec2> SlideTrack(int i) {
   return track;
 }
 
+// The later families on top of the busy level: two guns firing along the top, a water tank at
+// the bottom with a water zone, a waterfall and 300 drops blended by the liquid pass, and a chain
+// of three TNT crates above the tank whose debris hits the drops.
+std::string LaterFamilies() {
+  std::string o;
+  auto add = [&](const std::string& s) { o += (o.empty() ? "" : ",\n") + s; };
+  add(R"({"name": "Stop", "layer": "LevelObject", "position": [4.6, 5.6],
+          "components": [{"type": "BoxCollider2D", "size": [0.3, 3]}]})");
+  std::string pool;
+  for (int i = 0; i < 8; ++i)
+    pool += std::string(pool.empty() ? "" : ",") + R"({"name": "S", "template": "templates/bullet.json"})";
+  add(R"({"name": "Pool", "components": [{"type": "BulletManager"}], "children": [)" + pool + "]}");
+  add(R"({"name": "GunA", "template": "templates/gun.json", "position": [-3.8, 6.4]})");
+  add(R"({"name": "GunB", "template": "templates/gun.json", "position": [-3.8, 5.0]})");
+  add(R"({"name": "Tank", "position": [0, -7.2], "components": [
+          {"type": "BoxCollider2D", "size": [7.4, 0.3]},
+          {"type": "BoxCollider2D", "size": [0.3, 2.6], "offset": [-3.7, 1.3]},
+          {"type": "BoxCollider2D", "size": [0.3, 2.6], "offset": [3.7, 1.3]}]})");
+  add(R"({"name": "Water", "template": "templates/water_zone.json", "position": [0, -6.4],
+          "scale": [7.1, 1.3]})");
+  add(R"({"name": "Fall", "template": "templates/waterfall.json", "position": [3.1, -2.2]})");
+  add(R"({"name": "Pour", "template": "templates/liquid.json", "position": [0, -5.6]})");
+  add(R"({"name": "Liquid", "template": "templates/liquid_manager.json"})");
+  return R"({"format": "tellomi-scene", "version": 1, "objects": [)" + o + "]}";
+}
+
 // A busy level at work: the rope wound round 10 pegs and connected, 20 figures sliding down it
 // through 10 timed beams that cross it, 10 more on tracks through 10 saws. Figures die and
 // arrive inside the measured frames; every 64 frames the dead and the arrived start again.
-void BM_LevelFrame(benchmark::State& state) {
-  constexpr int kRopeFigures = 20, kTrackFigures = 10, kLasers = 10, kSaws = 10, kBends = 10;
-  GameWorld w;
-  std::vector<GameObject*> pegs;
-  const std::vector<Vec2> ring = RingPegs(kBends);
-  for (const Vec2& p : ring) pegs.push_back(w.Peg(p));
-  const Vec2 out = (ring[0] - kRingCentre).Normalized();
-  const Vec2 anchor = ring[0] + out * (kPegRadius + 0.1f) - Vec2{-out.y, out.x} * 2.0f;
-  RopeController* rope = w.WoundRope(pegs, anchor);
-  if (!rope) {
-    state.SkipWithError("rope template did not load");
-    return;
-  }
-  // Released on the rescue point: connected, as a solved level leaves it.
-  rope->endPosition = Vec3{rope->positions.back(), 0};
-  rope->atTheEndPos = rope->wasConnected = true;
-  rope->OnPointerUp();
-  const std::vector<Vec2> ropePath = rope->positions;
-  // Three beams from the left edge across the ring, seven rising through the tracks' band left
-  // of it, each on and off in its own rhythm.
-  for (int k = 0; k < kLasers; ++k) {
-    for (GameObject* o : LoadScene(*w.scene, "templates/laser_delay.json")) {
-      Transform& t = o->GetTransform();
-      if (k < 3) {
-        t.SetPosition({-8.5f, -3.9f + 3.4f * float(k), 0});
-      } else {
-        t.SetPosition({-7.2f + 0.2f * float(k - 3), -7.5f, 0});
-        t.SetRotationZ(90);
-      }
-      if (auto* timed = o->GetComponent<LaserDelay>()) {
-        timed->delayTime = timed->currentTime = 0.37f * float(k);
-        timed->onTime = 0.4f;
-        timed->offTime = 2.0f + 0.1f * float(k);
+// With `laterFamilies`, the guns, the water, the drops and a TNT chain lit every 256 frames.
+class BusyLevel {
+ public:
+  static constexpr int kRopeFigures = 20, kTrackFigures = 10, kLasers = 10, kSaws = 10,
+                       kBends = 10, kDrops = 300;
+
+  explicit BusyLevel(bool laterFamilies) : later_(laterFamilies) {
+    std::vector<GameObject*> pegs;
+    const std::vector<Vec2> ring = RingPegs(kBends);
+    for (const Vec2& p : ring) pegs.push_back(w.Peg(p));
+    const Vec2 out = (ring[0] - kRingCentre).Normalized();
+    const Vec2 anchor = ring[0] + out * (kPegRadius + 0.1f) - Vec2{-out.y, out.x} * 2.0f;
+    rope = w.WoundRope(pegs, anchor);
+    if (!rope) {
+      error = "rope template did not load";
+      return;
+    }
+    // Released on the rescue point: connected, as a solved level leaves it.
+    rope->endPosition = Vec3{rope->positions.back(), 0};
+    rope->atTheEndPos = rope->wasConnected = true;
+    rope->OnPointerUp();
+    const std::vector<Vec2> ropePath = rope->positions;
+    // Three beams from the left edge across the ring, seven rising through the tracks' band left
+    // of it, each on and off in its own rhythm.
+    for (int k = 0; k < kLasers; ++k) {
+      for (GameObject* o : LoadScene(*w.scene, "templates/laser_delay.json")) {
+        Transform& t = o->GetTransform();
+        if (k < 3) {
+          t.SetPosition({-8.5f, -3.9f + 3.4f * float(k), 0});
+        } else {
+          t.SetPosition({-7.2f + 0.2f * float(k - 3), -7.5f, 0});
+          t.SetRotationZ(90);
+        }
+        if (auto* timed = o->GetComponent<LaserDelay>()) {
+          timed->delayTime = timed->currentTime = 0.37f * float(k);
+          timed->onTime = 0.4f;
+          timed->offTime = 2.0f + 0.1f * float(k);
+        }
       }
     }
+    // Saws in the tracks' band, inside the ring and outside it, clear of the rope.
+    const float sawX[] = {-6.6f, -6.0f, -5.4f, -2.4f, -1.2f, 1.2f, 2.4f, 5.4f, 6.0f, 6.6f};
+    for (int k = 0; k < kSaws; ++k) {
+      for (GameObject* o : LoadScene(*w.scene, "templates/saw.json"))
+        o->GetTransform().SetPosition({sawX[k % 10], -1.2f + 0.5f * float(k % 2), 0});
+    }
+    for (int i = 0; i < kRopeFigures + kTrackFigures; ++i) {
+      for (GameObject* o : LoadScene(*w.scene, "templates/human.json"))
+        if (Human* h = o->GetComponent<Human>()) figures.push_back(h);
+      tracks_.push_back(i < kRopeFigures ? ropePath : SlideTrack(i - kRopeFigures));
+    }
+    if (figures.size() != tracks_.size()) {
+      error = "human template did not load";
+      return;
+    }
+    if (later_) {
+      std::istringstream in(LaterFamilies());
+      for (GameObject* top : LoadSceneFromStream(*w.scene, in, "later families"))
+        if (auto* pour = top->GetComponent<LiquidGenarate>()) {
+          pour->_numLiquid = kDrops;
+          pour->_width = 6.6f;
+          pour->_height = 1.1f;
+        }
+    }
+    w.scene->RunFrame(1.0 / 60);
+    // Figures on the rope leave one after another, as a crowd does.
+    startAt_.assign(figures.size(), 1);
+    for (size_t i = 0; i < kRopeFigures; ++i) startAt_[i] = 1 + 9 * int64_t(i);
+    lastStart_ = *std::max_element(startAt_.begin(), startAt_.end());
   }
-  // Saws in the tracks' band, inside the ring and outside it, clear of the rope.
-  const float sawX[] = {-6.6f, -6.0f, -5.4f, -2.4f, -1.2f, 1.2f, 2.4f, 5.4f, 6.0f, 6.6f};
-  for (int k = 0; k < kSaws; ++k) {
-    for (GameObject* o : LoadScene(*w.scene, "templates/saw.json"))
-      o->GetTransform().SetPosition({sawX[k % 10], -1.2f + 0.5f * float(k % 2), 0});
+
+  void RunFrame() {
+    w.scene->RunFrame(1.0 / 60);
+    ++frames;
   }
+  // Restarts and the next TNT chain are set up outside the measured time.
+  bool NeedsTending() const {
+    return frames <= lastStart_ || frames % 64 == 0 || (later_ && frames % 256 == 1);
+  }
+  void Tend() {
+    for (size_t i = 0; i < figures.size(); ++i) {
+      Human* h = figures[i];
+      if (startAt_[i] == frames) {
+        Restart(i);
+      } else if (frames % 64 == 0 && startAt_[i] < frames && !h->isMoving) {
+        // Dead, or arrived (and perhaps already settled beside the vehicle).
+        deaths += h->isDead ? 1 : 0;
+        arrivals += h->isDead ? 0 : 1;
+        Restart(i);
+      }
+    }
+    if (later_ && frames % 256 == 1) LightTntChain();
+  }
+
+  GameWorld w;
+  RopeController* rope = nullptr;
   std::vector<Human*> figures;
-  std::vector<std::vector<Vec2>> tracks;
-  for (int i = 0; i < kRopeFigures + kTrackFigures; ++i) {
-    for (GameObject* o : LoadScene(*w.scene, "templates/human.json"))
-      if (Human* h = o->GetComponent<Human>()) figures.push_back(h);
-    tracks.push_back(i < kRopeFigures ? ropePath : SlideTrack(i - kRopeFigures));
-  }
-  if (figures.size() != tracks.size()) {
-    state.SkipWithError("human template did not load");
-    return;
-  }
-  w.scene->RunFrame(1.0 / 60);
-  auto restart = [&](size_t i) {
+  std::string error;
+  int64_t frames = 0, deaths = 0, arrivals = 0, chains = 0;
+
+ private:
+  void Restart(size_t i) {
     Human* h = figures[i];
     h->isMoving = h->isDead = h->wasReach = h->isWaitingForOther = false;
     h->isStartHuman = true;
@@ -317,41 +401,101 @@ void BM_LevelFrame(benchmark::State& state) {
       h->rigi->SetBodyType(RigidbodyType2D::Kinematic);
       h->rigi->SetVelocity({0, 0});
     }
-    h->Swap(tracks[i]);
+    h->Swap(tracks_[i]);
     h->DelaySlideRope();
-  };
-  // Figures on the rope leave one after another, as a crowd does.
-  std::vector<int64_t> startAt(figures.size(), 0);
-  for (size_t i = 0; i < figures.size(); ++i) startAt[i] = i < kRopeFigures ? 1 + 9 * int64_t(i) : 1;
-
-  const int64_t lastStart = *std::max_element(startAt.begin(), startAt.end());
-  int64_t frames = 0, deaths = 0, arrivals = 0;
-  for (auto _ : state) {
-    w.scene->RunFrame(1.0 / 60);
-    ++frames;
-    if (frames > lastStart && frames % 64 != 0) continue;
-    state.PauseTiming();
-    for (size_t i = 0; i < figures.size(); ++i) {
-      Human* h = figures[i];
-      if (startAt[i] == frames) {
-        restart(i);
-      } else if (frames % 64 == 0 && startAt[i] < frames && !h->isMoving) {
-        // Dead, or arrived (and perhaps already settled beside the vehicle).
-        deaths += h->isDead ? 1 : 0;
-        arrivals += h->isDead ? 0 : 1;
-        restart(i);
+  }
+  // Three fresh crates above the tank, the first lit: the others follow 0.1 s apart.
+  void LightTntChain() {
+    for (GameObject* o : crates_) w.scene->Destroy(o);
+    crates_.clear();
+    TNT* first = nullptr;
+    for (int k = 0; k < 3; ++k) {
+      for (GameObject* o : LoadScene(*w.scene, "templates/tnt.json")) {
+        o->GetTransform().SetPosition({-2.1f + 1.05f * float(k), -4.4f, 0});
+        crates_.push_back(o);
+        if (!first) first = o->GetComponent<TNT>();
       }
     }
+    if (first) {
+      first->Blow();
+      ++chains;
+    }
+  }
+
+  bool later_;
+  std::vector<std::vector<Vec2>> tracks_;
+  std::vector<int64_t> startAt_;
+  int64_t lastStart_ = 0;
+  std::vector<GameObject*> crates_;
+};
+
+void BM_LevelFrame(benchmark::State& state) {
+  BusyLevel level(state.range(0) == 1);
+  if (!level.error.empty()) {
+    state.SkipWithError(level.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    level.RunFrame();
+    if (!level.NeedsTending()) continue;
+    state.PauseTiming();
+    level.Tend();
     state.ResumeTiming();
   }
   int sliding = 0;
-  for (Human* h : figures) sliding += h->isMoving && !h->isDead ? 1 : 0;
+  for (Human* h : level.figures) sliding += h->isMoving && !h->isDead ? 1 : 0;
   state.counters["sliding"] = sliding;
-  state.counters["deaths"] = double(deaths);
-  state.counters["arrivals"] = double(arrivals);
-  state.counters["bends"] = double(rope->nodes.size());
-  state.counters["connected"] = rope->wasConnected ? 1 : 0;
+  state.counters["deaths"] = double(level.deaths);
+  state.counters["arrivals"] = double(level.arrivals);
+  state.counters["bends"] = double(level.rope->nodes.size());
+  state.counters["connected"] = level.rope->wasConnected ? 1 : 0;
+  state.counters["tntChains"] = double(level.chains);
+  if (PhysicsSystem* ph = PhysicsSystem::Of(*level.w.scene)) {
+    state.counters["bodies"] = double(ph->World().BodyCount());
+    state.counters["reports"] = double(ph->World().Reports().size());
+  }
 }
-BENCHMARK(BM_LevelFrame)->Unit(benchmark::kMicrosecond);
+// Arg 0: rope, beams, saws and figures; 1: with the later families as well.
+BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The busy level with the later families drawn by the software renderer at phone size, the
+// liquid pass blending the drops on screen; only the drawing is timed, a frame simulated between.
+void BM_LevelFrameDrawn(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  WindowOptions wo;
+  wo.headless = true;
+  wo.width = 1080;
+  wo.height = 1920;
+  auto stack = GraphicsStack::Open(wo);
+  if (!stack) {
+    state.SkipWithError("no headless renderer");
+    return;
+  }
+  Screen().width = wo.width;
+  Screen().height = wo.height;
+  BusyLevel level(true);
+  if (!level.error.empty()) {
+    state.SkipWithError(level.error.c_str());
+    return;
+  }
+  // Past the pour, so the drops lie in the tank.
+  for (int i = 0; i < 120; ++i) {
+    level.RunFrame();
+    if (level.NeedsTending()) level.Tend();
+  }
+  Graphics graphics = stack->Get();
+  Renderer& renderer = stack->GetRenderer();
+  for (auto _ : state) {
+    state.PauseTiming();
+    level.RunFrame();
+    if (level.NeedsTending()) level.Tend();
+    state.ResumeTiming();
+    renderer.BeginFrame(Color::Black());
+    DrawWorld(*level.w.scene, graphics);
+    renderer.Flush();
+    renderer.EndFrame();
+  }
+}
+BENCHMARK(BM_LevelFrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace

@@ -214,16 +214,17 @@ void PhysicsWorld::Impl::BuildReports() {
   now.insert(now.end(), began.begin(), began.end());
   began.clear();
   // Live contacts first within a pair; captures only fill in what they know better. Ties keep
-  // their order through `order`: stable_sort would take a buffer from the heap every step.
-  for (size_t k = 0; k < now.size(); ++k) now[k].order = uint32_t(k);
-  std::sort(now.begin(), now.end(), [](const PairState& x, const PairState& y) {
-    if (x.key != y.key) return x.key < y.key;
-    if (x.fromBegin != y.fromBegin) return !x.fromBegin;
-    return x.order < y.order;
-  });
+  // their order: the sort runs over small (key, rank) entries, not the pairs themselves, and
+  // stable_sort would take a buffer from the heap every step.
+  std::vector<SortEntry>& order = scratchOrder;
+  order.clear();
+  for (size_t k = 0; k < now.size(); ++k)
+    order.push_back({now[k].key, (uint64_t(now[k].fromBegin) << 32) | uint64_t(k)});
+  std::sort(order.begin(), order.end());
   std::vector<PairState>& merged = scratchMerged;
   merged.clear();
-  for (PairState& s : now) {
+  for (const SortEntry& entry : order) {
+    const PairState& s = now[size_t(entry.rank & 0xffffffffu)];
     if (merged.empty() || merged.back().key != s.key) {
       merged.push_back(s);
       continue;

@@ -129,7 +129,6 @@ struct PhysicsWorld::Impl {
     uint64_t tagA = 0, tagB = 0;
     bool trigger = false;
     bool fromBegin = false;  // captured by the listener while stepping
-    uint32_t order = 0;      // place in the step's list, to sort stably
     int pointCount = 0;
     std::array<Vec2, 2> points{};
     Vec2 normal;
@@ -176,7 +175,15 @@ struct PhysicsWorld::Impl {
   std::vector<uint32_t> interrupted;  // colliders switched off since the last step
   std::vector<ContactEvent> reports;
   // Scratch lists of BuildReports and CollectUnpaired, kept for their capacity.
+  struct SortEntry {
+    uint64_t key = 0;
+    uint64_t rank = 0;  // fromBegin above the place in the list
+    bool operator<(const SortEntry& o) const {
+      return key < o.key || (key == o.key && rank < o.rank);
+    }
+  };
   std::vector<PairState> scratchNow, scratchMerged;
+  std::vector<SortEntry> scratchOrder;
   std::vector<b2Fixture*> scratchCandidates;
   world_detail::QueryCollector scratchQuery;
   // A world at rest repeats its reports: `settled` when the last reports were built with every

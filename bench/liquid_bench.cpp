@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,13 @@ constexpr int kDrops = 300;
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+// This thread's processor time in ms: on a machine shared with other builds the wall clock
+// also counts the time the thread waited for a core.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 // Camera, backdrop and 300 drops in a pool; `blended` puts them on the liquid's layer with the
@@ -157,7 +165,8 @@ nlohmann::json WaterLevel(bool drops) {
   return {{"format", "tellomi-scene"}, {"version", 1}, {"objects", objects}};
 }
 
-double SimulateFrames(bool drops, int frames, int settle) {
+// Wall ms per frame; `cpuMs` gets the processor ms per frame.
+double SimulateFrames(bool drops, int frames, int settle, double& cpuMs) {
   Scene scene;
   scene.AddDefaultSystems();
   GameRandom().Seed(1);
@@ -174,20 +183,25 @@ double SimulateFrames(bool drops, int frames, int settle) {
   }
   for (int i = 0; i < settle; ++i) scene.RunFrame(kDt);
   const auto start = Clock::now();
+  const double cpuStart = ThreadCpuMs();
   for (int i = 0; i < frames; ++i) scene.RunFrame(kDt);
+  cpuMs = (ThreadCpuMs() - cpuStart) / frames;
   return Ms(start) / frames;
 }
 
 void BM_LiquidSimulation(benchmark::State& state) {
-  double without = 0, with = 0;
+  double without = 0, with = 0, cpuWith = 0;
   for (auto _ : state) {
     const int settle = static_cast<int>(state.range(0));
-    without += SimulateFrames(false, 120, settle);
-    with += SimulateFrames(true, 120, settle);
+    double cpu = 0;
+    without += SimulateFrames(false, 120, settle, cpu);
+    with += SimulateFrames(true, 120, settle, cpu);
+    cpuWith += cpu;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["msWithout"] = without / n;
   state.counters["msWith300Drops"] = with / n;
+  state.counters["cpuMsWith300Drops"] = cpuWith / n;
   state.counters["ratio"] = with / without;
 }
 

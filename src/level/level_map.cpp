@@ -57,6 +57,17 @@ bool LevelMap::Call(std::string_view method, const MessageArg& arg) {
 }
 
 void LevelMap::Update() {
+  // The last rescue came while a figure still moved: decide once everything has come to rest,
+  // or the level would never report.
+  if (undecidedAfterRescue && !Stage().AnyHumanMoving()) {
+    undecidedAfterRescue = false;
+    const int undecided = totalManInHouse - totalSavedMan - totalDeadMan;
+    const int onTheirWay = totalMan - Stage().HouseFiguresDone();
+    if (undecided >= 1 && onTheirWay == 0) {
+      totalEarnedStar = 0;
+      Finish();
+    }
+  }
   // Development shortcut: win the level at once.
   InputSystem* input = InputSystem::Of(GetScene());
   if (input && input->GetKeyDown(Key::C)) {
@@ -124,6 +135,7 @@ void LevelMap::Attach(GameObject* source) {
 }
 
 void LevelMap::SetUp(const LevelDataPtr& data, IOnLevelFinished* listener) {
+  undecidedAfterRescue = false;
   levelData = data;
   listenner = listener;
   Clean();
@@ -189,6 +201,7 @@ int LevelMap::StarRule(bool onRescue) const {
 
 void LevelMap::AddPeople() {
   ++totalSavedMan;
+  undecidedAfterRescue = false;
   GameController* level = GameController::Instance();
   if (level && level->ui) level->ui->UpdateTarget(totalSavedMan, totalManRequire);
   if (level) level->AddPeople();
@@ -199,8 +212,12 @@ void LevelMap::AddPeople() {
     if (totalSavedMan < totalManRequire) return;
     totalEarnedStar = StarRule(true);
     Finish();
-  } else if (undecided >= 1 && onTheirWay == 0 && !Stage().AnyHumanMoving()) {
+  } else if (undecided >= 1 && onTheirWay == 0) {
     // Figures are left that can no longer come.
+    if (Stage().AnyHumanMoving()) {
+      undecidedAfterRescue = true;
+      return;
+    }
     totalEarnedStar = 0;
     Finish();
   }
@@ -219,6 +236,7 @@ void LevelMap::RemovePeople() {
 }
 
 void LevelMap::Finish() {
+  undecidedAfterRescue = false;
   if (listenner) listenner->OnFinished(this, totalEarnedStar, false);
 }
 

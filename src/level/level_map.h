@@ -46,6 +46,7 @@ class LevelMap : public Component {
   bool cleaning = false;
   bool isInit = false;
   bool isAttached = false;
+  bool undecidedAfterRescue = false;  // figures left behind, but someone still moved
 
   // Objects of the map.
   GameObject* content = nullptr;

@@ -141,6 +141,26 @@ TEST_P(LevelCountTest, StarRule) {
   EXPECT_FALSE(recorder.skipped);
 }
 
+// Standing figures left behind while someone still moved: the level loses once all is still,
+// instead of never reporting.
+TEST_F(LevelCountTest, FiguresLeftBehindLoseOnceEveryoneHasStopped) {
+  LevelMap* map = MakeMap(3, 2, 2, 5);
+  Recorder recorder;
+  map->SetUp(LevelData::Make(1, GameMode::Normal), &recorder);
+  for (int done = 1; done <= 3; ++done) {
+    stage_.houseDone = done;
+    stage_.moving = done == 3;
+    map->AddPeople();
+  }
+  map->Update();
+  EXPECT_TRUE(recorder.reports.empty()) << "still moving: not decided yet";
+  stage_.moving = false;
+  map->Update();
+  map->Update();
+  ASSERT_EQ(recorder.reports.size(), 1u);
+  EXPECT_EQ(recorder.reports[0], 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, LevelCountTest, ::testing::ValuesIn(kCounts),
                          [](const auto& p) { return std::string(p.param.name); });
 

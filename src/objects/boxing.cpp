@@ -1,5 +1,6 @@
 #include "objects/boxing.h"
 
+#include "platform/physics/physics2d.h"
 #include "platform/scene/game_object.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene.h"
@@ -19,6 +20,18 @@ void SetLocal(GameObject* o, Vec2 p) {
 
 }  // namespace
 
+// A glove with a body is moved by the physics step, so it hits with its speed; set directly it
+// would only shove what it overlaps.
+void Boxing::PlaceHand(Vec2 local) {
+  handAt_ = local;
+  Rigidbody2D* rb = hand->GetComponent<Rigidbody2D>();
+  const Transform* parent = hand->GetTransform().Parent();
+  if (rb && rb->bodyType == RigidbodyType2D::Kinematic)
+    rb->MovePosition(parent ? parent->TransformPoint(local) : local);
+  else
+    SetLocal(hand, local);
+}
+
 void Boxing::Fields(FieldVisitor& v) {
   v("p1", p1);
   v("p2", p2);
@@ -35,6 +48,7 @@ void Boxing::Start() {
   process = kResting;
   if (!p1 || !p2 || !hand) return;
   SetLocal(hand, Local(p1));
+  handAt_ = Local(p1);
   const Vec2 d = Local(p2) - Local(p1);
   direct12 = d.Normalized();
   distanceP = d.Length();
@@ -57,11 +71,11 @@ void Boxing::Update() {
       break;
     case kPunching:
       velocity += accelerationPunch * dt;
-      SetLocal(hand, Local(hand) + direct12 * (velocity * dt));
-      if ((Local(hand) - Local(p1)).Length() >= distanceP) {
+      PlaceHand(handAt_ + direct12 * (velocity * dt));
+      if ((handAt_ - Local(p1)).Length() >= distanceP) {
         process = kHolding;
         velocity = 0;
-        SetLocal(hand, Local(p2));
+        PlaceHand(Local(p2));
       }
       UpdateArm();
       break;
@@ -74,11 +88,11 @@ void Boxing::Update() {
       break;
     case kDrawingBack:
       velocity -= accelerationHandDraw * dt;
-      SetLocal(hand, Local(hand) + direct12 * (velocity * dt));
-      if ((Local(hand) - Local(p2)).Length() >= distanceP) {
+      PlaceHand(handAt_ + direct12 * (velocity * dt));
+      if ((handAt_ - Local(p2)).Length() >= distanceP) {
         process = kResting;
         velocity = 0;
-        SetLocal(hand, Local(p1));
+        PlaceHand(Local(p1));
       }
       UpdateArm();
       break;
@@ -90,7 +104,7 @@ void Boxing::Update() {
 void Boxing::UpdateArm() {
   if (!line) return;
   const Vec2 a = Local(p1);
-  const Vec2 h = Local(hand);
+  const Vec2 h = handAt_;
   SetLocal(line, (a + h) * 0.5f);
   line->GetTransform().SetLocalScale({(h - a).Length(), 1, 1});
 }

@@ -31,7 +31,9 @@ class Boxing final : public Component {
   void Update() override;
 
  private:
+  void PlaceHand(Vec2 local);
   void UpdateArm();
+  Vec2 handAt_;  // where the glove is going this step
 };
 
 }  // namespace tellomi

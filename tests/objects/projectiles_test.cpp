@@ -209,6 +209,25 @@ TEST_F(ProjectilesTest, TheGloveRestsPunchesHoldsAndDrawsBackWithItsArmSpanningI
   EXPECT_EQ(Pos("Boxing/Glove").x >= 1, true);
 }
 
+// Set directly, a glove would only shove the block to the end of its reach; moved by the physics
+// it hits with its speed and the block flies on.
+TEST_F(ProjectilesTest, TheGlovesBodyPunchesABlockBeyondItsReach) {
+  Load(R"({"name": "Boxing", "components": [
+     {"type": "Boxing", "p1": "Boxing/P1", "p2": "Boxing/P2", "line": "Boxing/Arm",
+      "hand": "Boxing/Glove", "accelerationPunch": 40, "accelerationHandDraw": 6,
+      "delayPunchTime": 0.5}],
+   "children": [{"name": "P1", "position": [0, 0]}, {"name": "P2", "position": [2, 0]},
+                {"name": "Arm"},
+                {"name": "Glove", "components": [{"type": "Rigidbody2D", "bodyType": 1},
+                                                 {"type": "BoxCollider2D", "size": [0.6, 0.6]}]}]})");
+  Load(R"({"name": "Block", "position": [1, 0], "components": [
+     {"type": "Rigidbody2D", "gravityScale": 0, "mass": 1},
+     {"type": "BoxCollider2D", "size": [0.6, 0.6]}]})");
+  Seconds(2);
+  EXPECT_GT(Pos("Block").x, 4.0f);
+  EXPECT_GT(Get<Rigidbody2D>("Block").velocity().x, 1.0f);
+}
+
 TEST_F(ObjectsTest, APoolerMakesFiveClonesAndGrowsOnlyWhenAllAreInUse) {
   Load(R"({"name": "Pooler", "components": [{"type": "ObjectPooler", "poolObjects": "Pooler/T"}],
            "children": [{"name": "T"}]})");

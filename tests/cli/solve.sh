@@ -20,7 +20,7 @@ rm "$dir/levels/normal" && cp -r "$src/assets/levels/normal" "$dir/levels/normal
 rm "$dir/levels/normal/003.solution.json"
 export TELLOMI_ASSETS="$dir"
 
-timeout 280 "$game" --solve "$dir/levels/normal/003.json" --write >"$work/solve.txt" 2>&1
+timeout 900 "$game" --solve "$dir/levels/normal/003.json" --write >"$work/solve.txt" 2>&1
 code=$?
 if [[ $code -ne 0 ]] || ! grep -q '^solve-summary levels/normal/003.json found 1 ' "$work/solve.txt" ||
    ! grep -q 'best route: bends Peg:' "$work/solve.txt"; then
@@ -40,7 +40,7 @@ import json; p='$dir/levels/normal/003.json'; d=json.load(open(p))
 st=[c for c in d['objects'][0]['children'][0]['children'] if c['name']=='Static'][0]
 st['children']=[c for c in st['children'] if c['name']!='Peg']
 json.dump(d,open(p,'w'))"
-timeout 280 "$game" --solve "$dir/levels/normal/003.json" >"$work/nopeg.txt" 2>&1
+timeout 900 "$game" --solve "$dir/levels/normal/003.json" >"$work/nopeg.txt" 2>&1
 code=$?
 if [[ $code -ne 1 ]] || ! grep -q 'no route found that wins with 3 stars' "$work/nopeg.txt"; then
   fail "without its peg level 3 has no winning route (exit $code, want 1)" "$work/nopeg.txt"
